@@ -1,0 +1,94 @@
+#pragma once
+
+#include "MetaParameter.h"
+#include "RelaxedAtomic.h"
+#include "ShiftEngine.h"
+#include "VoiceSlot.h"
+#include "WheelFollower.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// Wheel ranges in semitones, indexed by the range parameters.
+inline constexpr double semitoneRanges[6] = { 2.0, 4.0, 6.0, 12.0, 24.0, 48.0 };
+
+// The index a range parameter's real value selects: truncated toward zero, clamped to 0..5.
+int semitoneRangeIndex (float rangeValue) noexcept;
+
+class MorvelanteAudioProcessor : public juce::AudioProcessor,
+                                 public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    MorvelanteAudioProcessor();
+    ~MorvelanteAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Sets a parameter from a value in its own units (0..5 for a range, 0..1 otherwise),
+    // notifying the host. An unknown ID does nothing.
+    void setParameterFromValue (juce::String parameterID, float value);
+
+    // Ranges, coefficients and the MIDI mode from the parameters; jumps both followers onto
+    // their wheels. Runs at prepare and state load only.
+    void updateFromParameters();
+
+    juce::AudioProcessorValueTreeState valueTreeState;
+    RelaxedAtomic<int> uiHeight { 0 };
+    std::unique_ptr<ShiftEngine> engine;
+    juce::NormalisableRange<float> unitRange { 0.0f, 1.0f, 0.0f, 1.0f };
+    juce::NormalisableRange<float> rangeIndexRange { 0.0f, 5.0f, 0.0f, 1.0f };
+    WheelFollower pitchFollower;
+    WheelFollower timbreFollower;
+    float sampleRate = 0.0f;
+    std::atomic<float> inputLevel { 0.0f };
+    std::atomic<float> midiActivity { 0.0f };
+    RelaxedAtomic<bool> singleMode { true };
+    RelaxedAtomic<float> fadeGain { 1.0f };
+    RelaxedAtomic<bool> timbreEnabled { false };
+    std::array<VoiceSlot, 8> voiceSlots {};
+    std::array<RelaxedAtomic<bool>, 60> keyDown {};
+    RelaxedAtomic<bool> repaintRequested { false };
+    float restFade = 0.0f;
+    RelaxedAtomic<float> widthDivisor { 2.0f };
+    RelaxedAtomic<bool> sizeChanged { true };
+    RelaxedAtomic<double> pitchBendSteps { 0.0 };
+
+private:
+    static std::unique_ptr<MetaParameter<juce::AudioParameterFloat>>
+        makeParameter (const juce::ParameterID& id, const juce::String& name,
+                       juce::NormalisableRange<float> range, float defaultValue);
+
+    void applyRangeChange (WheelFollower& follower, const char* wheelParameterID, float newRangeValue);
+    void applyRangeStep (WheelFollower& follower, float rangeValue) noexcept;
+    void applyFollowerParameters (WheelFollower& follower, const char* wheel, const char* range,
+                                  const char* inertia, const char* gravity, const char* smoothing);
+
+    float rawValue (const char* parameterID) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelanteAudioProcessor)
+};

@@ -1,0 +1,352 @@
+#include "processor/MorvelanteAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace
+{
+juce::MemoryBlock saveState (MorvelanteAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+std::vector<float> parameterValues (MorvelanteAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* p : processor.getParameters())
+        values.push_back (p->getValue());
+    return values;
+}
+
+juce::MemoryBlock wrapXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (xmlText.getNumBytesAsUTF8()));
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+void setNormalised (MorvelanteAudioProcessor& processor, const char* id, float value)
+{
+    processor.valueTreeState.getParameter (id)->setValueNotifyingHost (value);
+}
+
+const char* const attributeOrder[] = {
+    "uiHeight", "mainRange", "timbRange", "mainWheelPar", "mainGravityPar", "mainInertiaPar", "mainSmoothPar",
+    "mainSnap", "timbWheelPar", "timbGravityPar", "timbInertiaPar", "timbSmoothPar", "timbSnap", "transSnap",
+    "mixerPar", "toggleSize", "midiOptions",
+};
+} // namespace
+
+TEST (State, BlockLayout)
+{
+    MorvelanteAudioProcessor processor;
+    const auto block = saveState (processor);
+    const auto* bytes = static_cast<const uint8_t*> (block.getData());
+    const auto size = block.getSize();
+
+    ASSERT_GT (size, 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), size - 9);
+    EXPECT_EQ (bytes[size - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (bytes + 8)), size - 9);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE (text.containsChar ('\n'));
+    EXPECT_FALSE (text.containsChar ('\r'));
+}
+
+TEST (State, FreshProcessorDefaultsInAttributeOrder)
+{
+    MorvelanteAudioProcessor processor;
+    const auto block = saveState (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "MORVELANTEVERSION");
+    EXPECT_EQ (xml->getNumChildElements(), 0);
+
+    ASSERT_EQ (xml->getNumAttributes(), 17);
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ (xml->getAttributeName (i), attributeOrder[i]);
+
+    EXPECT_EQ (xml->getStringAttribute ("uiHeight"), "0");
+    EXPECT_EQ (xml->getDoubleAttribute ("mainRange"), static_cast<double> (0.6f));
+    EXPECT_EQ (xml->getDoubleAttribute ("timbRange"), static_cast<double> (0.6f));
+    const struct { const char* id; const char* text; } exact[] = {
+        { "mainWheelPar", "0.5" }, { "timbWheelPar", "0.5" }, { "midiOptions", "1.0" }, { "mainSnap", "1.0" },
+        { "timbSnap", "1.0" }, { "transSnap", "1.0" }, { "mixerPar", "1.0" }, { "toggleSize", "0.0" },
+        { "mainSmoothPar", "0.0" }, { "timbSmoothPar", "0.0" }, { "mainGravityPar", "0.5" },
+        { "timbGravityPar", "0.5" }, { "mainInertiaPar", "0.5" }, { "timbInertiaPar", "0.5" },
+    };
+    for (const auto& e : exact)
+        EXPECT_EQ (xml->getStringAttribute (e.id), e.text) << e.id;
+}
+
+TEST (State, RoundTripIsBitIdentical)
+{
+    std::mt19937 random (1234);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        MorvelanteAudioProcessor source;
+        source.uiHeight = 300 + trial;
+        for (auto* p : source.getParameters())
+            p->setValueNotifyingHost (unit (random));
+        const auto expected = parameterValues (source);
+        const auto block = saveState (source);
+
+        MorvelanteAudioProcessor restored;
+        restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        EXPECT_EQ (parameterValues (restored), expected);
+        EXPECT_EQ (restored.uiHeight, 300 + trial);
+        EXPECT_EQ (saveState (restored), block);
+    }
+}
+
+TEST (State, LoadRecomputesFollowersAndMode)
+{
+    MorvelanteAudioProcessor source;
+    source.setParameterFromValue ("mainRange", 5.0f);
+    source.setParameterFromValue ("mainWheelPar", 0.25f);
+    source.setParameterFromValue ("midiOptions", 0.0f);
+    source.setParameterFromValue ("toggleSize", 1.0f);
+    const auto block = saveState (source);
+
+    MorvelanteAudioProcessor restored;
+    restored.prepareToPlay (44100.0, 512);
+    restored.sizeChanged = false;
+    restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    EXPECT_FALSE (restored.singleMode);
+    EXPECT_EQ (restored.widthDivisor, 1.0f);
+    EXPECT_TRUE (restored.sizeChanged);
+    EXPECT_EQ (restored.pitchFollower.range, 48.0);
+    EXPECT_EQ (restored.pitchFollower.position, 0.25);
+    EXPECT_EQ (restored.pitchFollower.velocity, 0.0);
+    EXPECT_EQ (*restored.valueTreeState.getRawParameterValue ("mainWheelPar"), 0.25f);
+}
+
+TEST (State, RefusedBlocksChangeNothing)
+{
+    MorvelanteAudioProcessor reference;
+    setNormalised (reference, "mixerPar", 0.3f);
+    const auto good = saveState (reference);
+
+    juce::MemoryBlock otherMagic (good);
+    static_cast<uint8_t*> (otherMagic.getData())[0] = 0x57;
+
+    juce::MemoryBlock zeroLength (good);
+    std::memset (static_cast<uint8_t*> (zeroLength.getData()) + 4, 0, 4);
+
+    const auto otherElement = wrapXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><OTHER uiHeight=\"400\" mixerPar=\"0.1\"/>");
+    const auto notXml = wrapXml ("mixerPar=0.1");
+    const juce::MemoryBlock eightBytes (good.getData(), 8);
+
+    const struct { const char* what; juce::MemoryBlock block; } cases[] = {
+        { "8 bytes", eightBytes },
+        { "other magic", otherMagic },
+        { "length 0", zeroLength },
+        { "other element", otherElement },
+        { "not XML", notXml },
+        { "empty", juce::MemoryBlock() },
+    };
+
+    for (const auto& c : cases)
+    {
+        MorvelanteAudioProcessor processor;
+        processor.uiHeight = 123;
+        processor.sizeChanged = false;
+        const auto before = parameterValues (processor);
+        processor.setStateInformation (c.block.getData(), static_cast<int> (c.block.getSize()));
+        EXPECT_EQ (parameterValues (processor), before) << c.what;
+        EXPECT_EQ (processor.uiHeight, 123) << c.what;
+        EXPECT_FALSE (processor.sizeChanged) << c.what;
+    }
+}
+
+TEST (State, TruncatedBlocksAreRefusedWhole)
+{
+    MorvelanteAudioProcessor source;
+    for (auto* p : source.getParameters())
+        p->setValueNotifyingHost (0.2f);
+    const auto block = saveState (source);
+    const auto textEnd = block.getSize() - 1; // everything but the closing zero byte
+
+    for (size_t length = 0; length < textEnd; ++length)
+    {
+        MorvelanteAudioProcessor processor;
+        const auto before = parameterValues (processor);
+        processor.setStateInformation (block.getData(), static_cast<int> (length));
+        ASSERT_EQ (parameterValues (processor), before) << "cut at " << length;
+    }
+
+    // Without its closing zero byte the text is complete and loads.
+    MorvelanteAudioProcessor processor;
+    processor.setStateInformation (block.getData(), static_cast<int> (textEnd));
+    EXPECT_EQ (parameterValues (processor), parameterValues (source));
+}
+
+TEST (State, RandomBlocksNeverCrashOrHalfApply)
+{
+    std::mt19937 random (99);
+    for (int trial = 0; trial < 500; ++trial)
+    {
+        juce::MemoryBlock block (static_cast<size_t> (random() % 200));
+        for (size_t i = 0; i < block.getSize(); ++i)
+            block[i] = static_cast<char> (random());
+        if (trial % 2 == 0 && block.getSize() >= 8)
+        {
+            // Give half of them our magic number so they get past the first check.
+            const uint32_t magic = 0x21324356;
+            std::memcpy (block.getData(), &magic, 4);
+        }
+
+        MorvelanteAudioProcessor processor;
+        const auto before = parameterValues (processor);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (parameterValues (processor), before);
+    }
+}
+
+TEST (State, UnknownAttributesIgnoredMissingOnesKept)
+{
+    MorvelanteAudioProcessor processor;
+    setNormalised (processor, "mixerPar", 0.3f);
+    setNormalised (processor, "mainGravityPar", 0.9f);
+
+    const auto block = wrapXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                "<MORVELANTEVERSION mixerPar=\"0.7\" notAParameter=\"0.2\"/>");
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getParameter ("mixerPar")->getValue(), 0.7f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getParameter ("mainGravityPar")->getValue(), 0.9f);
+    EXPECT_EQ (processor.uiHeight, 0); // absent means no stored height
+}
+
+TEST (State, EveryParameterIsSetAndNotifiedEvenWhenUnchanged)
+{
+    struct Counter : juce::AudioProcessorListener
+    {
+        int changes = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } counter;
+
+    MorvelanteAudioProcessor processor;
+    const auto block = saveState (processor);
+    processor.addListener (&counter);
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    processor.removeListener (&counter);
+    EXPECT_GE (counter.changes, 16);
+}
+
+TEST (RangeListener, RescalesTheWheelToKeepItsSemitones)
+{
+    const struct { float fromIndex; float toIndex; float wheel; float expectedWheel; double expectedFollower; } cases[] = {
+        { 3.0f, 4.0f, 0.75f, 0.625f, 0.625 },  // +3 of 12 stays +3 of 24
+        { 4.0f, 0.0f, 0.75f, 1.0f, 1.0 },      // +6 does not fit into 2: clamped
+        { 3.0f, 2.7f, 0.25f, 0.0f, 0.0 },      // -3 into 6 (index 2): exactly the end
+        { 5.0f, 3.0f, 0.5f, 0.5f, 0.5 },       // centre stays centre
+    };
+    for (const auto& c : cases)
+    {
+        MorvelanteAudioProcessor processor;
+        processor.setParameterFromValue ("mainRange", c.fromIndex);
+        processor.setParameterFromValue ("mainWheelPar", c.wheel);
+        processor.prepareToPlay (44100.0, 512); // follower at rest on the wheel
+
+        processor.setParameterFromValue ("mainRange", c.toIndex);
+
+        EXPECT_NEAR (*processor.valueTreeState.getRawParameterValue ("mainWheelPar"), c.expectedWheel, 1e-6f)
+            << c.fromIndex << "->" << c.toIndex;
+        EXPECT_NEAR (processor.pitchFollower.position, c.expectedFollower, 1e-12);
+        EXPECT_EQ (processor.pitchFollower.target, processor.pitchFollower.position);
+        EXPECT_EQ (processor.pitchFollower.slewedTarget, processor.pitchFollower.position);
+        EXPECT_EQ (processor.pitchFollower.velocity, 0.0);
+        EXPECT_EQ (processor.pitchFollower.range, semitoneRanges[semitoneRangeIndex (c.toIndex)]);
+    }
+}
+
+TEST (RangeListener, TimbreRangeMovesTheTimbreWheelOnly)
+{
+    MorvelanteAudioProcessor processor;
+    processor.setParameterFromValue ("timbWheelPar", 0.75f);
+    processor.setParameterFromValue ("mainWheelPar", 0.75f);
+    processor.prepareToPlay (44100.0, 512);
+
+    processor.setParameterFromValue ("timbRange", 4.0f);
+
+    EXPECT_FLOAT_EQ (*processor.valueTreeState.getRawParameterValue ("timbWheelPar"), 0.625f);
+    EXPECT_FLOAT_EQ (*processor.valueTreeState.getRawParameterValue ("mainWheelPar"), 0.75f);
+    EXPECT_EQ (processor.timbreFollower.range, 24.0);
+    EXPECT_EQ (processor.pitchFollower.range, 12.0);
+}
+
+TEST (RangeListener, KeepsTheNoteOffsetOnTopOfTheRescaledWheel)
+{
+    MorvelanteAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    processor.pitchFollower.offset = 12.0;
+
+    processor.setParameterFromValue ("mainRange", 4.0f);
+
+    EXPECT_EQ (processor.pitchFollower.target, 1.0);
+    EXPECT_EQ (processor.pitchFollower.position, 1.0);
+    EXPECT_EQ (processor.pitchFollower.slewedTarget, 1.0);
+    EXPECT_EQ (processor.pitchFollower.velocity, 0.0);
+}
+
+TEST (RangeListener, WithoutARangeYetTheWheelIsKept)
+{
+    MorvelanteAudioProcessor processor; // never prepared: the followers have no range
+    processor.setParameterFromValue ("mainWheelPar", 0.75f);
+    processor.setParameterFromValue ("mainRange", 0.0f);
+    EXPECT_FLOAT_EQ (*processor.valueTreeState.getRawParameterValue ("mainWheelPar"), 0.75f);
+    EXPECT_EQ (processor.pitchFollower.range, 2.0);
+}
+
+TEST (ToggleSizeListener, SetsTheWidthDivisor)
+{
+    const struct { float value; float divisor; } cases[] = { { 0.3f, 1.0f }, { 0.0f, 2.0f }, { 1.0f, 1.0f } };
+    MorvelanteAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        processor.sizeChanged = false;
+        processor.setParameterFromValue ("toggleSize", c.value);
+        EXPECT_EQ (processor.widthDivisor, c.divisor) << c.value;
+    }
+    processor.setParameterFromValue ("toggleSize", 1.0f);
+    processor.sizeChanged = false;
+    processor.setParameterFromValue ("toggleSize", 0.0f);
+    EXPECT_TRUE (processor.sizeChanged);
+}
+
+TEST (SetParameterFromValue, ConvertsFromTheParameterUnits)
+{
+    const struct { const char* id; float value; float normalised; } cases[] = {
+        { "mainRange", 4.0f, 0.8f }, { "mainWheelPar", 1.7f, 1.0f }, { "mixerPar", -0.5f, 0.0f }, { "timbRange", 2.5f, 0.5f },
+    };
+    MorvelanteAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        processor.setParameterFromValue (c.id, c.value);
+        EXPECT_FLOAT_EQ (processor.valueTreeState.getParameter (c.id)->getValue(), c.normalised) << c.id;
+    }
+
+    const auto before = parameterValues (processor);
+    processor.setParameterFromValue ("noSuchParameter", 0.3f);
+    EXPECT_EQ (parameterValues (processor), before);
+}
