@@ -1,0 +1,90 @@
+#include "Vst3Plugin.h"
+
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+
+namespace
+{
+// The latency the plug-in itself reports through its VST3 interface.
+int reportedLatency (juce::AudioPluginInstance& instance)
+{
+    auto* component = static_cast<Steinberg::FUnknown*> (instance.getPlatformSpecificData());
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+    if (component == nullptr
+        || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != Steinberg::kResultOk)
+        return -1;
+
+    const auto latency = static_cast<int> (processor->getLatencySamples());
+    processor->release();
+    return latency;
+}
+} // namespace
+
+std::unique_ptr<HostedPlugin> Vst3Plugin::load (const juce::File& bundle)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+    if (types.isEmpty())
+        return nullptr;
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+    if (instance == nullptr)
+        return nullptr;
+
+    return std::unique_ptr<HostedPlugin> (new Vst3Plugin (*types[0], std::move (instance)));
+}
+
+Vst3Plugin::Vst3Plugin (juce::PluginDescription desc, std::unique_ptr<juce::AudioPluginInstance> plugin)
+    : description (std::move (desc)), instance (std::move (plugin))
+{
+    // The wrapper adds parameters of its own: a bypass, and non-automatable MIDI-controller
+    // parameters that carry pitch bend and controllers; the tests look at the plug-in's.
+    for (auto* parameter : instance->getParameters())
+        if (parameter != instance->getBypassParameter() && parameter->isAutomatable())
+            ownParameters.add (parameter);
+}
+
+bool Vst3Plugin::setChannelLayout (int inputs, int outputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inputs));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outputs));
+    return instance->setBusesLayout (layout);
+}
+
+void Vst3Plugin::prepare (double sampleRate, int blockSize)
+{
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    // The plug-in announces a new latency with restartComponent from its own message thread;
+    // a host picks that up in its message loop, so run ours until the news has arrived.
+    const auto expected = reportedLatency (*instance);
+    for (int waited = 0; waited < 5000 && instance->getLatencySamples() != expected; waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+void Vst3Plugin::setBypassed (bool bypassed)
+{
+    if (auto* bypass = instance->getBypassParameter())
+        bypass->setValueNotifyingHost (bypassed ? 1.0f : 0.0f);
+}
+
+void Vst3Plugin::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    midiScratch = midi;
+    instance->processBlock (buffer, midiScratch);
+}
+
+juce::MemoryBlock Vst3Plugin::getState()
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    return state;
+}
+
+void Vst3Plugin::setState (const juce::MemoryBlock& state)
+{
+    instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "HostedPlugin.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// A VST3 bundle loaded through JUCE's VST3 hosting, as a JUCE-based DAW loads it.
+class Vst3Plugin final : public HostedPlugin
+{
+public:
+    static std::unique_ptr<HostedPlugin> load (const juce::File& bundle);
+
+    juce::String name() override { return description.name; }
+    juce::String vendor() override { return description.manufacturerName; }
+    juce::String version() override { return description.version; }
+    juce::String category() override { return description.category; }
+    bool isInstrument() override { return description.isInstrument; }
+    bool acceptsMidi() override { return instance->acceptsMidi(); }
+    bool producesMidi() override { return instance->producesMidi(); }
+
+    int numParameters() override { return ownParameters.size(); }
+    juce::String parameterName (int index) override { return ownParameters[index]->getName (100); }
+    float parameterValue (int index) override { return ownParameters[index]->getValue(); }
+    float parameterDefault (int index) override { return ownParameters[index]->getDefaultValue(); }
+    void setParameterValue (int index, float normalised) override { ownParameters[index]->setValueNotifyingHost (normalised); }
+
+    int defaultInputChannels() override { return instance->getMainBusNumInputChannels(); }
+    int defaultOutputChannels() override { return instance->getMainBusNumOutputChannels(); }
+    bool setChannelLayout (int inputs, int outputs) override;
+
+    void prepare (double sampleRate, int blockSize) override;
+    void release() override { instance->releaseResources(); }
+    int latency() override { return instance->getLatencySamples(); }
+    void setBypassed (bool bypassed) override;
+    void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) override;
+
+    juce::MemoryBlock getState() override;
+    void setState (const juce::MemoryBlock& state) override;
+
+    juce::AudioPluginInstance& getInstance() { return *instance; }
+
+private:
+    Vst3Plugin (juce::PluginDescription, std::unique_ptr<juce::AudioPluginInstance>);
+
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::Array<juce::AudioProcessorParameter*> ownParameters;
+    juce::MidiBuffer midiScratch;
+};
