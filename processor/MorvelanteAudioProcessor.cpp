@@ -1,6 +1,7 @@
 #include "MorvelanteAudioProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -259,8 +260,213 @@ bool MorvelanteAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
 void MorvelanteAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    processBlockBypassed (buffer, midi);
+
+    // Parameters are read once, before the MIDI events: a pitch bend is heard from the next block.
+    const int numChannels = buffer.getNumChannels();
+    const float pitchWheel = rawValue ("mainWheelPar");
+    const float timbreWheel = rawValue ("timbWheelPar");
+    const float mix = rawValue ("mixerPar");
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const int totalInputs = getTotalNumInputChannels();
+    const int numSamples = numChannels > 0 ? buffer.getNumSamples() : 0;
+    const bool timbreOn = rawValue ("toggleSize") != 0.0f;
+
+    // Switching the timbre wheel off leaves its follower standing where it was heading.
+    if (timbreEnabled && ! timbreOn)
+        timbreFollower.jumpTo (timbreFollower.target);
+    timbreEnabled = timbreOn;
+
+    for (const auto metadata : midi)
+        if (metadata.numBytes == 3)
+            handleMidiEvent (juce::MidiMessage (metadata.data, metadata.numBytes, metadata.samplePosition));
+
+    const float dryShare = 1.0f - mix;
+    const float fadeStep = 5.0f / sampleRate;
+    const float restStep = 20.0f / sampleRate;
+    float levelSum = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        pitchFollower.target = (static_cast<double> (pitchWheel) - pitchFollower.target) * (pitchFollower.rateFactor * 0.005)
+                               + pitchFollower.target;
+        timbreFollower.target = (static_cast<double> (timbreWheel) - timbreFollower.target) * (timbreFollower.rateFactor * 0.005)
+                                + timbreFollower.target;
+        const float pitch = pitchFollower.step();
+        const float timbre = timbreFollower.step();
+
+        const float in[2] = { channels[0][i], totalInputs >= 2 ? channels[1][i] : channels[0][i] };
+
+        const bool single = singleMode;
+        if (single)
+            voiceSlots[0].semitones = 0.0f; // the Single note rides on the pitch follower's offset
+        else
+            stepNoteRamps();
+
+        engine->pitchSemitones = pitch;
+        engine->timbreSemitones = timbre;
+        float wet[2] = { 0.0f, 0.0f };
+        engine->process (in, wet, numChannels);
+
+        float fade = fadeGain;
+        if (fade < 1.0f)
+        {
+            fade = std::min (fade + fadeStep, 1.0f);
+            fadeGain = fade;
+        }
+
+        // While Single mode rests on zero shift the output settles on the plain delayed input,
+        // so an idle plug-in passes its input through unchanged.
+        if (std::abs (pitch) < 1e-10f && std::abs (timbre) < 1e-10f && single)
+            restFade = std::min (restFade + restStep, 1.0f);
+        else
+            restFade = std::max (restFade - restStep, 0.0f);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float dry = engine->dryDelay[c].tick (in[c]);
+            channels[c][i] = (std::max (restFade, dryShare) * dry + wet[c] * mix * (1.0f - restFade)) * fade;
+        }
+
+        levelSum += std::abs (in[0]) + std::abs (in[1]);
+    }
+
+    if (numSamples > 0)
+    {
+        const float level = std::min (levelSum * 100.0f / static_cast<float> (numSamples * numChannels), 1.0f);
+        if (level > inputLevel.load (std::memory_order_relaxed))
+            inputLevel.exchange (level);
+    }
+
     midi.clear();
+}
+
+void MorvelanteAudioProcessor::stepNoteRamps() noexcept
+{
+    for (auto& slot : voiceSlots)
+    {
+        if (! slot.active)
+            continue;
+
+        if (slot.gainStep < 0.0f)
+        {
+            slot.gain += slot.gainStep;
+            if (! (slot.gain >= 0.0f))
+            {
+                slot.gain = 0.0f;
+                slot.gainStep = 0.0f;
+                slot.active = false;
+            }
+        }
+        else if (slot.gainStep > 0.0f)
+        {
+            slot.gain += slot.gainStep;
+            if (slot.gain >= 1.0f)
+            {
+                slot.gain = 1.0f;
+                slot.gainStep = 0.0f;
+            }
+        }
+    }
+}
+
+//==============================================================================
+void MorvelanteAudioProcessor::handleMidiEvent (juce::MidiMessage message)
+{
+    // The channel is not looked at and velocity only tells note-on from note-off.
+    if (message.isNoteOn())
+    {
+        noteOn (message.getNoteNumber(), message.getVelocity());
+        midiActivity.exchange (1.0f);
+    }
+
+    if (message.isNoteOff())
+        noteOff (message.getNoteNumber());
+    else if (message.isPitchWheel())
+    {
+        handlePitchBend (message.getPitchWheelValue());
+        midiActivity.exchange (1.0f);
+    }
+}
+
+void MorvelanteAudioProcessor::noteOn (int noteNumber, int)
+{
+    const int key = noteNumber - 36;
+    const float semitones = static_cast<float> (key) - 24.0f;
+
+    if (singleMode)
+    {
+        // The previous Single note loses its key flag even while it is still held.
+        const int previousKey = voiceSlots[0].key;
+        if (previousKey >= 0 && previousKey <= 48)
+            keyDown[static_cast<size_t> (previousKey)] = false;
+
+        pitchFollower.offset = static_cast<double> (semitones);
+        fillVoiceSlot (0, key, semitones);
+        return;
+    }
+
+    // A key whose slot still sounds (or fades out) is not started twice; a ninth note is dropped.
+    for (const auto& slot : voiceSlots)
+        if (slot.active && slot.key == key)
+            return;
+
+    for (int k = 0; k < static_cast<int> (voiceSlots.size()); ++k)
+    {
+        if (! voiceSlots[static_cast<size_t> (k)].active)
+        {
+            fillVoiceSlot (k, key, semitones);
+            return;
+        }
+    }
+}
+
+void MorvelanteAudioProcessor::fillVoiceSlot (int slotIndex, int key, float semitones) noexcept
+{
+    auto& slot = voiceSlots[static_cast<size_t> (slotIndex)];
+    slot.active = true;
+    slot.voiceIndex = slotIndex;
+    slot.key = key;
+    slot.semitones = semitones;
+    slot.gainStep = 15.0f / engine->sampleRate;
+    // The gain reaches 0 when the voice delivers its first delayed output, N samples later.
+    slot.gain = -slot.gainStep * static_cast<float> (engine->fftSize);
+
+    if (key >= 0 && key <= 48)
+        keyDown[static_cast<size_t> (key)] = true;
+    repaintRequested = true;
+}
+
+void MorvelanteAudioProcessor::noteOff (int noteNumber)
+{
+    const int key = noteNumber - 36;
+    for (auto& slot : voiceSlots)
+    {
+        if (slot.key != key)
+            continue;
+
+        slot.gainStep = -15.0f / engine->sampleRate;
+        if (key >= 0 && key <= 48)
+            keyDown[static_cast<size_t> (key)] = false;
+    }
+    repaintRequested = true;
+}
+
+void MorvelanteAudioProcessor::handlePitchBend (int value)
+{
+    double v = value * (1.0 / 16383.0);
+
+    // Snapping lands the wheel on whole semitones, cut toward the centre; Shift bends freely.
+    const double steps = pitchBendSteps;
+    if (steps > 0.0 && ! juce::ModifierKeys::currentModifiers.isShiftDown())
+        v = std::trunc ((v - 0.5) * steps) / steps + 0.5;
+
+    // The bend moves the wheel as a drag would, so the host records it as a gesture.
+    if (auto* wheel = valueTreeState.getParameter ("mainWheelPar"))
+    {
+        wheel->beginChangeGesture();
+        wheel->setValueNotifyingHost (static_cast<float> (v));
+        wheel->endChangeGesture();
+    }
 }
 
 void MorvelanteAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -57,6 +57,12 @@ public:
     // their wheels. Runs at prepare and state load only.
     void updateFromParameters();
 
+    // MIDI, on the audio thread before the block's first sample. Note 60 is no transposition.
+    void handleMidiEvent (juce::MidiMessage message);
+    void noteOn (int noteNumber, int velocity);
+    void noteOff (int noteNumber);
+    void handlePitchBend (int value);
+
     juce::AudioProcessorValueTreeState valueTreeState;
     RelaxedAtomic<int> uiHeight { 0 };
     std::unique_ptr<ShiftEngine> engine;
@@ -89,6 +95,8 @@ private:
                                   const char* inertia, const char* gravity, const char* smoothing);
 
     float rawValue (const char* parameterID) const noexcept;
+    void fillVoiceSlot (int slotIndex, int key, float semitones) noexcept;
+    void stepNoteRamps() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelanteAudioProcessor)
 };

@@ -10,6 +10,6 @@ struct VoiceSlot
     int32_t voiceIndex = 0;
     float gain = 0.0f;
     float gainStep = 0.0f;
-    int32_t key = -1;     // note number - 36; -1 matches no note and touches no key flag
+    int32_t key = -1000;  // note number - 36; the initial value matches no note and no key flag
     float semitones = 0.0f;
 };
