@@ -342,9 +342,8 @@ def timbre_toggle():
            '<rect x="%s" y="%s" width="%s" height="%s" rx="7" fill="none" stroke="#000" stroke-opacity="0.6"/>'
            % (f(x + 1.5), f(y + 1.5), f(w - 3), f(h - 3)),
            caption(x + 23, y + h / 2.0, "TIMBRE", p["caption"], size=11, spacing=3, rotate=-90),
-           '<path d="M%s %sl4 -5l4 5" fill="none" stroke="%s" stroke-width="1.6" stroke-linecap="round" '
-           'stroke-linejoin="round" transform="rotate(90 %s %s)"/>'
-           % (f(x + 29), f(y + h / 2.0 + 2.5), p["caption"], f(x + 33), f(y + h / 2.0)),
+           '<path d="M%s %sl3.5 4.5l-3.5 4.5" fill="none" stroke="%s" stroke-width="1.6" stroke-linecap="round" '
+           'stroke-linejoin="round"/>' % (f(x + 30), f(y + h / 2.0 - 4.5), p["caption"]),
            '<circle cx="%s" cy="%s" r="%s" fill="#05070b" stroke="#ffffff" stroke-opacity="0.08"/>'
            % (f(lx + ls / 2.0), f(ly + ls / 2.0), f(ls / 2.0 + 1))]
     return "\n".join(out) + "\n"

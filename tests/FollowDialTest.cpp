@@ -1,0 +1,202 @@
+#include "EditorTestSupport.h"
+
+#include "editor/FollowDial.h"
+#include "processor/MorvelanteAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr float pi = juce::MathConstants<float>::pi;
+
+// Sets the wrapper type that new processors are created with, and restores it.
+struct ScopedWrapperType
+{
+    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type) { juce::AudioProcessor::setTypeOfNextNewPlugin (type); }
+    ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+};
+
+// A dial as the main panel sets it up: under the pitch wheel, with the wheel's angles.
+struct DialRig
+{
+    explicit DialRig (int wheelIndex = 0, juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined)
+        : wrapper (type)
+    {
+        dial.setup (&processor, wheelIndex);
+        dial.rotaryParameters = { 1.2f * pi, 2.8f * pi, true };
+        dial.setBounds (145, 119, 223, 223);
+    }
+
+    void follow (WheelFollower& follower, double range, double position)
+    {
+        follower.range = range;
+        follower.position = position;
+        dial.timerCallback();
+    }
+
+    ScopedWrapperType wrapper;
+    MorvelanteAudioProcessor processor;
+    FollowDial dial;
+};
+} // namespace
+
+TEST (FollowDial, ShowsTheFollowedPositionAndValue)
+{
+    const struct { double range; double position; const char* text; float turns; } cases[] = {
+        { 12.0, 0.5,   "0.00",   0.5f },
+        { 12.0, 0.75,  "3.00",   0.75f },
+        { 12.0, 1.5,   "12.00",  1.5f },     // a Single-mode note an octave up on a centred wheel
+        { 24.0, 0.0,   "-12.00", 0.0f },
+        { 48.0, 0.25,  "-12.00", 0.25f },
+        { 2.0,  0.625, "0.25",   0.625f },
+        { 12.0, -0.5,  "-12.00", -0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        DialRig rig;
+        rig.follow (rig.processor.pitchFollower, c.range, c.position);
+
+        EXPECT_FLOAT_EQ (rig.dial.getFollowedPosition(), static_cast<float> (c.position));
+        EXPECT_EQ (rig.dial.valueText(), c.text);
+        EXPECT_NEAR (rig.dial.imageAngle(), 1.2f * pi + c.turns * 1.6f * pi, 1e-5f);
+    }
+}
+
+TEST (FollowDial, EachDialFollowsItsOwnWheel)
+{
+    DialRig pitch (0), timbre (1);
+    pitch.processor.pitchFollower.position = 0.75;
+    pitch.processor.timbreFollower.position = 0.25;
+    timbre.processor.pitchFollower.position = 0.75;
+    timbre.processor.timbreFollower.position = 0.25;
+    pitch.dial.timerCallback();
+    timbre.dial.timerCallback();
+
+    EXPECT_FLOAT_EQ (pitch.dial.getFollowedPosition(), 0.75f);
+    EXPECT_FLOAT_EQ (timbre.dial.getFollowedPosition(), 0.25f);
+}
+
+TEST (FollowDial, VersionLineNamesTheFormat)
+{
+    using P = juce::AudioProcessor;
+    const struct { P::WrapperType type; const char* line; } cases[] = {
+        { P::wrapperType_VST3,       "VST3 64 bit  v.5.3" },
+        { P::wrapperType_VST,        "VST 64 bit  v.5.3" },
+        { P::wrapperType_AAX,        "AAX 64 bit  v.5.3" },
+        { P::wrapperType_AudioUnit,  "AU 64 bit  v.5.3" },
+        { P::wrapperType_Standalone, " 64 bit  v.5.3" },
+        { P::wrapperType_Undefined,  " 64 bit  v.5.3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        std::unique_ptr<MorvelanteAudioProcessor> processor;
+        {
+            ScopedWrapperType wrapper (c.type);
+            processor = std::make_unique<MorvelanteAudioProcessor>();
+        }
+
+        FollowDial dial;
+        dial.setup (processor.get(), 0);
+        EXPECT_EQ (dial.versionLine(), c.line);
+
+        // Set up again with the same arguments: the same line.
+        dial.setup (processor.get(), 0);
+        EXPECT_EQ (dial.versionLine(), c.line);
+    }
+}
+
+TEST (FollowDial, VersionLineAppearsAfterTenSecondsAndFadesOnce)
+{
+    DialRig rig;
+    EXPECT_TRUE (rig.dial.isTimerRunning());
+    EXPECT_EQ (rig.dial.getTimerInterval(), 20);
+
+    auto tick = [&] (int count) { for (int i = 0; i < count; ++i) rig.dial.timerCallback(); };
+
+    // Ticks of 20 ms: 500 without the line, then about 6 s of it.
+    tick (500);
+    EXPECT_EQ (rig.dial.getOverlayCountdown(), 300);
+    EXPECT_FALSE (rig.dial.isVersionLineShown());
+    EXPECT_EQ (rig.dial.versionLineOpacity(), 0.0f);
+
+    tick (1);
+    EXPECT_TRUE (rig.dial.isVersionLineShown());
+    EXPECT_FLOAT_EQ (rig.dial.versionLineOpacity(), 0.6f);
+
+    tick (269);   // countdown 30: still full
+    EXPECT_FLOAT_EQ (rig.dial.versionLineOpacity(), 0.6f);
+
+    tick (1);     // 29
+    EXPECT_FLOAT_EQ (rig.dial.versionLineOpacity(), 0.58f);
+
+    tick (28);    // 1
+    EXPECT_EQ (rig.dial.getOverlayCountdown(), 1);
+    EXPECT_FLOAT_EQ (rig.dial.versionLineOpacity(), 0.02f);
+
+    tick (1);
+    EXPECT_EQ (rig.dial.getOverlayCountdown(), 0);
+    EXPECT_FALSE (rig.dial.isVersionLineShown());
+
+    tick (3000);
+    EXPECT_EQ (rig.dial.getOverlayCountdown(), 0);
+    EXPECT_FALSE (rig.dial.isVersionLineShown());
+}
+
+TEST (FollowDial, WithoutSetUpNothingRunsOrDraws)
+{
+    MorvelanteAudioProcessor processor;
+    processor.pitchFollower.position = 0.75;
+
+    FollowDial dial;
+    dial.setBounds (0, 0, 223, 223);
+    dial.timerCallback();
+
+    EXPECT_EQ (dial.getOverlayCountdown(), 800);
+    EXPECT_EQ (dial.getFollowedPosition(), 0.0f);
+
+    const auto image = EditorTestSupport::render (dial);
+    for (int y = 0; y < 223; y += 5)
+        for (int x = 0; x < 223; x += 5)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
+}
+
+TEST (FollowDial, DrawsTheWheelImageTurnedToThePosition)
+{
+    const struct { double position; const char* name; } cases[] = { { 0.5, "rest" }, { 0.75, "threeQuarters" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DialRig rig;
+        rig.follow (rig.processor.pitchFollower, 12.0, c.position);
+        const auto image = EditorTestSupport::render (rig.dial);
+        EditorTestSupport::save (EditorTestSupport::renderOnBackground (rig.dial), juce::String ("FollowDial_") + c.name);
+
+        // The glow spot sits at twelve o'clock of the image, turned with it about the centre.
+        const auto angle = rig.dial.imageAngle();
+        const auto scale = 223.0f / 222.0f;
+        const auto spotX = (111.0f + 103.0f * std::sin (angle)) * scale;
+        const auto spotY = (111.0f - 103.0f * std::cos (angle)) * scale;
+        EXPECT_GT (image.getPixelAt (juce::roundToInt (spotX), juce::roundToInt (spotY)).getBrightness(), 0.8f);
+
+        // Opposite the spot, the ring is dark.
+        EXPECT_LT (image.getPixelAt (juce::roundToInt (223.0f - spotX), juce::roundToInt (223.0f - spotY)).getBrightness(), 0.5f);
+    }
+
+    // The version line drawn in its phase, in a VST3 host, at rest.
+    DialRig rig (0, juce::AudioProcessor::wrapperType_VST3);
+    rig.processor.pitchFollower.range = 12.0;
+    rig.processor.pitchFollower.position = 0.5;
+    for (int i = 0; i < 520; ++i)
+        rig.dial.timerCallback();
+    ASSERT_TRUE (rig.dial.isVersionLineShown());
+    EditorTestSupport::save (EditorTestSupport::renderOnBackground (rig.dial), "FollowDial_versionLine");
+    EXPECT_EQ (rig.dial.valueFont.getTypefaceName(), "Play");
+}
