@@ -199,3 +199,66 @@ TEST (PanelLookAndFeels, TheTitleBarGetsOnlyAWhiteCloseButton)
     EXPECT_EQ (image.getPixelAt (15, 13), juce::Colour (0xffffffff));
     EXPECT_EQ (image.getPixelAt (1, 1), juce::Colour (0xffffffff));
 }
+
+TEST (PanelLookAndFeels, RendersButtonsRangeBoxAndMenu)
+{
+    MorvelanteLookAndFeel panel;
+    MidiOptionsLookAndFeel midi;
+    panel.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff364e65));
+    for (auto* lookAndFeel : { static_cast<juce::LookAndFeel*> (&panel), static_cast<juce::LookAndFeel*> (&midi) })
+    {
+        lookAndFeel->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00000000));
+        lookAndFeel->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
+    }
+
+    struct Case { const char* name; juce::LookAndFeel* lookAndFeel; const char* text; juce::Rectangle<int> bounds; };
+    const Case cases[] = {
+        { "MorvelanteLookAndFeel_snapButton", &panel, "On",     { 416, 22, 74, 50 } },
+        { "MorvelanteLookAndFeel_helpButton", &panel, "Off",    { 16, 386, 56, 28 } },
+        { "MidiOptionsLookAndFeel_midiButton", &midi, "Single", { 12, 518, 63, 48 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::TextButton button (c.text);
+        button.setLookAndFeel (c.lookAndFeel);
+        button.setBounds (c.bounds);
+
+        const auto normal = EditorTestSupport::renderOnBackground (button);
+        button.setState (juce::Button::buttonDown);
+        const auto down = EditorTestSupport::renderOnBackground (button);
+        EditorTestSupport::save (normal, juce::String (c.name) + "_normal");
+        EditorTestSupport::save (down, juce::String (c.name) + "_down");
+
+        // Held down, the frame's corner area lightens; otherwise the art shows unchanged.
+        EXPECT_GT (down.getPixelAt (4, c.bounds.getHeight() / 2).getBrightness(),
+                   normal.getPixelAt (4, c.bounds.getHeight() / 2).getBrightness());
+        button.setLookAndFeel (nullptr);
+    }
+
+    // A range box with no face of its own: only its text, over the frame.
+    struct FacelessComboBox : juce::ComboBox { void paint (juce::Graphics&) override {} };
+    FacelessComboBox box;
+    box.setLookAndFeel (&panel);
+    int id = 1;
+    for (const auto* item : { "2", "4", "6", "12", "24", "48" })
+        box.addItem (item, id++);
+    box.setJustificationType (juce::Justification::centred);
+    box.setBounds (24, 22, 74, 50);
+    box.setSelectedId (4, juce::dontSendNotification);
+    EditorTestSupport::save (EditorTestSupport::renderOnBackground (box), "MorvelanteLookAndFeel_rangeBox");
+    box.setLookAndFeel (nullptr);
+
+    // Its menu: "12" ticked, "24" under the mouse, "48" inactive.
+    juce::Image menu (juce::Image::ARGB, 74, 6 * 26, true);
+    {
+        juce::Graphics g (menu);
+        g.fillAll (panel.findColour (juce::PopupMenu::backgroundColourId));
+        const char* items[] = { "2", "4", "6", "12", "24", "48" };
+        for (int i = 0; i < 6; ++i)
+            panel.drawPopupMenuItem (g, { 0, i * 26, 74, 26 }, false, i != 5, i == 4, i == 3, false, items[i], {}, nullptr, nullptr);
+    }
+    EditorTestSupport::save (menu, "MorvelanteLookAndFeel_rangeMenu");
+    EXPECT_EQ (menu.getPixelAt (3, 4 * 26 + 3), juce::Colour (0xff364e65));
+}
