@@ -12,8 +12,8 @@ void TitleBarButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
 
     // Only the nearest resizable window counts.
     if (auto* window = findParentComponentOfClass<juce::ResizableWindow>())
-        if (auto* lookAndFeel = dynamic_cast<juce::LookAndFeel_V4*> (&window->getLookAndFeel()))
-            background = lookAndFeel->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground);
+        if (auto* windowLook = dynamic_cast<juce::LookAndFeel_V4*> (&window->getLookAndFeel()))
+            background = windowLook->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::widgetBackground);
 
     g.fillAll (background);
 
