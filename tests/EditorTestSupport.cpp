@@ -38,14 +38,13 @@ void save (const juce::Image& image, const juce::String& name)
     }
 }
 
-juce::MouseEvent pressAt (juce::Component& component, juce::ModifierKeys modifiers)
+juce::MouseEvent pressAt (juce::Component& component, juce::ModifierKeys modifiers, juce::Time when)
 {
     const auto centre = component.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(), centre, modifiers,
              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &component, &component, now, centre, now, 1, false };
+             juce::MouseInputSource::defaultTiltY, &component, &component, when, centre, when, 1, false };
 }
 
 ScopedModifiers::ScopedModifiers (juce::ModifierKeys modifiers)

@@ -16,8 +16,10 @@ juce::Image renderOnBackground (juce::Component& component);
 // Writes the image as <build folder>/rendered/<name>.png.
 void save (const juce::Image& image, const juce::String& name);
 
-// A press at the component's centre with the given modifiers (buttons and keys).
-juce::MouseEvent pressAt (juce::Component& component, juce::ModifierKeys modifiers);
+// A press at the component's centre with the given modifiers (buttons and keys), at the given
+// time (now by default).
+juce::MouseEvent pressAt (juce::Component& component, juce::ModifierKeys modifiers,
+                          juce::Time when = juce::Time::getCurrentTime());
 
 // Sets the framework's current modifier keys for the life of the object.
 class ScopedModifiers

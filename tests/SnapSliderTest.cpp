@@ -115,13 +115,14 @@ TEST (SnapSlider, MouseWheelFallsBackAwayFromCentreAndDropsTowardIt)
     details.deltaY = 0.1f;
 
     // Less than one step away from the centre: back on the step it was on.
-    auto away = pressAt (rig.wheel, juce::ModifierKeys());
+    const auto now = juce::Time::getCurrentTime();
+    auto away = pressAt (rig.wheel, juce::ModifierKeys(), now);
     rig.wheel.mouseWheelMove (away, details);
     EXPECT_NEAR (rig.wheel.getValue(), twoSemitones, 1e-12);
 
-    // Toward the centre by less than a step: a whole step down.
-    juce::Thread::sleep (2);
-    auto toward = pressAt (rig.wheel, juce::ModifierKeys());
+    // Toward the centre by less than a step: a whole step down. (The slider ignores a second
+    // wheel event with the same time stamp.)
+    auto toward = pressAt (rig.wheel, juce::ModifierKeys(), now + juce::RelativeTime::milliseconds (20));
     details.deltaY = -0.1f;
     rig.wheel.mouseWheelMove (toward, details);
     EXPECT_NEAR (rig.wheel.getValue(), 1.0 / 12.0 + 0.5, 1e-12);
