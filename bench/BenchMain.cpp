@@ -1,0 +1,105 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+
+/*  Runs the registered benchmarks as usual, then prints the transform timings side by side with
+    FFTW's, as ratios measured in this same run: our forward and inverse Hartley transform over
+    FFTW's real-to-complex FFT (the target is at most 2) and over FFTW's own DHT. */
+
+namespace
+{
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            if (run.error_occurred || run.iterations == 0)
+                continue;
+
+            const auto key = std::make_pair (run.run_name.function_name, run.run_name.args);
+            const double seconds = run.real_accumulated_time / (double) run.iterations;
+
+            // With repetitions the median stands for the benchmark; without, the single run.
+            if (run.run_type == Run::RT_Aggregate)
+            {
+                if (run.aggregate_name == "median")
+                    medians[key] = seconds;
+            }
+            else
+            {
+                auto& entry = singles[key];
+                entry.first += seconds;
+                entry.second += 1;
+            }
+        }
+    }
+
+    double secondsFor (const std::string& function, const std::string& args) const
+    {
+        const auto key = std::make_pair (function, args);
+
+        if (auto m = medians.find (key); m != medians.end())
+            return m->second;
+
+        if (auto s = singles.find (key); s != singles.end())
+            return s->second.first / s->second.second;
+
+        return 0.0;
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, double> medians;
+    std::map<std::pair<std::string, std::string>, std::pair<double, int>> singles;
+};
+
+void printTransformSummary (const SummaryReporter& reporter)
+{
+    bool header = false;
+
+    for (const char* size : { "2048", "4096", "8192" })
+    {
+        const std::string args = std::string ("N:") + size;
+        const double forward = reporter.secondsFor ("Transform/Hartley_forward", args);
+        const double inverse = reporter.secondsFor ("Transform/Hartley_inverse", args);
+        const double r2c = reporter.secondsFor ("Transform/FFTW_r2c", args);
+        const double dht = reporter.secondsFor ("Transform/FFTW_DHT", args);
+
+        if (forward <= 0.0 || inverse <= 0.0 || r2c <= 0.0 || dht <= 0.0)
+            continue;
+
+        if (! header)
+        {
+            std::printf ("\nHartley transform against FFTW (times in microseconds, ratios = ours / FFTW)\n");
+            std::printf ("%6s %9s %9s %9s %9s %12s %12s %12s %12s\n", "N", "forward", "inverse", "FFTW r2c",
+                         "FFTW DHT", "fwd/r2c", "inv/r2c", "fwd/DHT", "inv/DHT");
+            header = true;
+        }
+
+        std::printf ("%6s %9.2f %9.2f %9.2f %9.2f %12.2f %12.2f %12.2f %12.2f%s\n", size,
+                     forward * 1e6, inverse * 1e6, r2c * 1e6, dht * 1e6,
+                     forward / r2c, inverse / r2c, forward / dht, inverse / dht,
+                     (forward <= 2.0 * r2c && inverse <= 2.0 * r2c) ? "" : "   (over 2x r2c)");
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    printTransformSummary (reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,530 @@
+#include "processor/HartleyTransform.h"
+
+#include <cmath>
+#include <utility>
+
+#if ! defined (MORVELANTE_SCALAR_HARTLEY)
+ #include <emmintrin.h>
+#endif
+
+namespace
+{
+/*  The butterflies are written once as templates over the element type, so the scalar path
+    (T = float) and the vector path (T = Lanes, four independent butterflies) run the very
+    same sequence of float operations on every element. */
+
+template <typename T>
+inline void fourPoint (T& x0, T& x1, T& x2, T& x3)
+{
+    const T p = x1 + x0;
+    const T m = x0 - x1;
+    const T q = x3 + x2;
+    const T d = x2 - x3;
+    x0 = q + p;
+    x1 = d + m;
+    x2 = p - q;
+    x3 = m - d;
+}
+
+template <typename T>
+inline void eightPoint (T* x, T root2)
+{
+    const T a = x[1] + x[0];
+    const T b = x[0] - x[1];
+    const T c = x[3] + x[2];
+    const T d = x[2] - x[3];
+    const T P = a - c;
+    const T Q = c + a;
+    const T R = b - d;
+    const T S = d + b;
+    const T u = x[5] + x[4];
+    const T g2 = (x[4] - x[5]) * root2;
+    const T v = x[7] + x[6];
+    const T g3 = (x[6] - x[7]) * root2;
+    const T W = u - v;
+    const T Z = v + u;
+    x[0] = Z + Q;
+    x[1] = g2 + S;
+    x[2] = W + P;
+    x[3] = g3 + R;
+    x[4] = Q - Z;
+    x[5] = S - g2;
+    x[6] = P - W;
+    x[7] = R - g3;
+}
+
+// The k = M/2 butterfly of a radix-4 pass: a (at i + h), b (i + M + h), c (i + 2M + h), d (i + 3M + h).
+template <typename T>
+inline void halfButterfly (T& a, T& b, T& c, T& d, T root2)
+{
+    const T bp = b + a;
+    const T bm = a - b;
+    const T g2 = root2 * c;
+    const T g3 = root2 * d;
+    a = g2 + bp;
+    b = g3 + bm;
+    c = bp - g2;
+    d = bm - g3;
+}
+
+/*  The general radix-4 butterfly for 1 <= k < M/2. Arguments by position:
+    t = x[i+k], u = x[i+M-k], y1 = x[i+M+k], y1r = x[i+2M-k], y2 = x[i+2M+k], y2r = x[i+3M-k],
+    y3 = x[i+3M+k], y3r = x[i+4M-k]; each is replaced by its new value. */
+template <typename T>
+inline void butterfly (T& t, T& u, T& y1, T& y1r, T& y2, T& y2r, T& y3, T& y3r,
+                       T c1, T s1, T c2, T s2, T c3, T s3)
+{
+    const T A = s2 * y1r + c2 * y1;
+    const T B = s2 * y1 - c2 * y1r;
+    const T C = s1 * y2r + c1 * y2;
+    const T D = s1 * y2 - c1 * y2r;
+    const T E = s3 * y3r + c3 * y3;
+    const T F = s3 * y3 - c3 * y3r;
+
+    const T At = A + t;
+    const T EC = E + C;
+    const T tA = t - A;
+    const T DF = D - F;
+    const T Bu = B + u;
+    const T CE = C - E;
+    const T uB = u - B;
+    const T FD = F + D;
+
+    t = At + EC;
+    y2 = At - EC;
+    y1 = tA - DF;
+    y3 = DF + tA;
+    u = Bu + CE;
+    y2r = Bu - CE;
+    y1r = uB + FD;
+    y3r = uB - FD;
+}
+
+template <typename T>
+inline void radix4Pass (float* x, int32_t n, int32_t m, const float* table, float root2)
+{
+    const int32_t h = m >> 1;
+
+    for (int32_t i = 0; i < n; i += 4 * m)
+    {
+        fourPoint (x[i], x[i + m], x[i + 2 * m], x[i + 3 * m]);
+        halfButterfly (x[i + h], x[i + m + h], x[i + 2 * m + h], x[i + 3 * m + h], root2);
+
+        const float* w = table;
+
+        for (int32_t k = 1; k < h; ++k, w += 6)
+            butterfly (x[i + k], x[i + m - k], x[i + m + k], x[i + 2 * m - k],
+                       x[i + 2 * m + k], x[i + 3 * m - k], x[i + 3 * m + k], x[i + 4 * m - k],
+                       w[0], w[1], w[2], w[3], w[4], w[5]);
+    }
+}
+
+#if ! defined (MORVELANTE_SCALAR_HARTLEY)
+
+struct Lanes
+{
+    __m128 v;
+};
+
+inline Lanes operator+ (Lanes a, Lanes b) { return { _mm_add_ps (a.v, b.v) }; }
+inline Lanes operator- (Lanes a, Lanes b) { return { _mm_sub_ps (a.v, b.v) }; }
+inline Lanes operator* (Lanes a, Lanes b) { return { _mm_mul_ps (a.v, b.v) }; }
+
+inline Lanes load (const float* p)           { return { _mm_loadu_ps (p) }; }
+inline void store (float* p, Lanes a)        { _mm_storeu_ps (p, a.v); }
+inline Lanes splat (float f)                 { return { _mm_set1_ps (f) }; }
+inline Lanes reversed (Lanes a)              { return { _mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (0, 1, 2, 3)) }; }
+
+// Four lanes of p[-3] ... p[0], lane j holding p[-j].
+inline Lanes loadBackwards (const float* p)   { return reversed (load (p - 3)); }
+inline void storeBackwards (float* p, Lanes a) { store (p - 3, reversed (a)); }
+
+constexpr int32_t reverseBits (int32_t v, int32_t bits)
+{
+    int32_t r = 0;
+
+    for (int32_t b = 0; b < bits; ++b)
+        r |= ((v >> b) & 1) << (bits - 1 - b);
+
+    return r;
+}
+
+template <int32_t Q>
+struct ReversedIndices
+{
+    int32_t of[1 << Q] {};
+
+    constexpr ReversedIndices()
+    {
+        for (int32_t i = 0; i < (1 << Q); ++i)
+            of[i] = reverseBits (i, Q);
+    }
+};
+
+/*  Four consecutive k of one group: the eight inputs of each butterfly are gathered from
+    contiguous runs (the mirrored ones read backwards), so each lane holds one butterfly. */
+struct ButterflyLanes
+{
+    Lanes t, u, y1, y1r, y2, y2r, y3, y3r;
+
+    void loadFrom (const float* g, int32_t m, int32_t k)
+    {
+        t   = load (g + k);
+        u   = loadBackwards (g + m - k);
+        y1  = load (g + m + k);
+        y1r = loadBackwards (g + 2 * m - k);
+        y2  = load (g + 2 * m + k);
+        y2r = loadBackwards (g + 3 * m - k);
+        y3  = load (g + 3 * m + k);
+        y3r = loadBackwards (g + 4 * m - k);
+    }
+
+    void compute (const float* const* w, int32_t k)
+    {
+        butterfly (t, u, y1, y1r, y2, y2r, y3, y3r,
+                   load (w[0] + k), load (w[1] + k), load (w[2] + k),
+                   load (w[3] + k), load (w[4] + k), load (w[5] + k));
+    }
+
+    void storeTo (float* g, int32_t m, int32_t k) const
+    {
+        store (g + k, t);
+        storeBackwards (g + m - k, u);
+        store (g + m + k, y1);
+        storeBackwards (g + 2 * m - k, y1r);
+        store (g + 2 * m + k, y2);
+        storeBackwards (g + 3 * m - k, y2r);
+        store (g + 3 * m + k, y3);
+        storeBackwards (g + 4 * m - k, y3r);
+    }
+};
+
+inline void transpose (Lanes& a, Lanes& b, Lanes& c, Lanes& d)
+{
+    _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v);
+}
+
+/*  The head: bit reversal, the first pass and the first radix-4 pass, over blocks of 2^Q
+    elements (Q = 5: eight-point pass then M = 8; Q = 4: four-point pass then M = 4).
+
+    With n = log2 N, write an index as (row, middle, column): row the top Q bits, column the low
+    Q bits. Bit reversal sends the tile of middle value B to the tile of middle value rev(B), row
+    r to column rev(r). Reading one tile four columns at a time therefore yields, for four head
+    blocks at once, their elements in order, one block per lane; the butterflies then run
+    vertically and a 4x4 transpose puts each block back in a row of the destination tile. */
+template <int32_t Q>
+void headTile (const float* src, int32_t srcRowStride, float* dst, int32_t dstRowStride,
+               const float* firstPassTable, float root2)
+{
+    constexpr int32_t blockSize = 1 << Q;
+    constexpr int32_t entries = blockSize / 8 - 1;     // M = blockSize / 4, so M/2 - 1 twiddle entries
+    constexpr ReversedIndices<Q> rev;
+    const Lanes r2 = splat (root2);
+
+    Lanes w[entries * 6];
+
+    for (int32_t e = 0; e < entries * 6; ++e)
+        w[e] = splat (firstPassTable[e]);
+
+    for (int32_t col = 0; col < blockSize; col += 4)
+    {
+        Lanes v[blockSize];
+
+        for (int32_t c = 0; c < blockSize; ++c)
+            v[c] = load (src + rev.of[c] * srcRowStride + col);
+
+        if constexpr (Q == 5)
+        {
+            for (int32_t g = 0; g < blockSize; g += 8)
+                eightPoint (v + g, r2);
+
+            constexpr int32_t m = 8;
+            fourPoint (v[0], v[m], v[2 * m], v[3 * m]);
+            halfButterfly (v[4], v[m + 4], v[2 * m + 4], v[3 * m + 4], r2);
+
+            for (int32_t k = 1; k < 4; ++k)
+            {
+                const Lanes* e = w + (k - 1) * 6;
+                butterfly (v[k], v[m - k], v[m + k], v[2 * m - k], v[2 * m + k], v[3 * m - k],
+                           v[3 * m + k], v[4 * m - k], e[0], e[1], e[2], e[3], e[4], e[5]);
+            }
+        }
+        else
+        {
+            for (int32_t g = 0; g < blockSize; g += 4)
+                fourPoint (v[g], v[g + 1], v[g + 2], v[g + 3]);
+
+            constexpr int32_t m = 4;
+            fourPoint (v[0], v[m], v[2 * m], v[3 * m]);
+            halfButterfly (v[2], v[m + 2], v[2 * m + 2], v[3 * m + 2], r2);
+            butterfly (v[1], v[m - 1], v[m + 1], v[2 * m - 1], v[2 * m + 1], v[3 * m - 1],
+                       v[3 * m + 1], v[4 * m - 1], w[0], w[1], w[2], w[3], w[4], w[5]);
+        }
+
+        for (int32_t c = 0; c < blockSize; c += 4)
+        {
+            Lanes a = v[c], b = v[c + 1], cc = v[c + 2], d = v[c + 3];
+            transpose (a, b, cc, d);
+            store (dst + rev.of[col + 0] * dstRowStride + c, a);
+            store (dst + rev.of[col + 1] * dstRowStride + c, b);
+            store (dst + rev.of[col + 2] * dstRowStride + c, cc);
+            store (dst + rev.of[col + 3] * dstRowStride + c, d);
+        }
+    }
+}
+
+template <int32_t Q>
+void head (float* x, int32_t log2n, const float* firstPassTable, float root2)
+{
+    constexpr int32_t blockSize = 1 << Q;
+    const int32_t middleBits = log2n - 2 * Q;
+    const int32_t rowStride = 1 << (log2n - Q);
+
+    alignas (16) float saved[blockSize * blockSize];
+
+    for (int32_t b = 0; b < (1 << middleBits); ++b)
+    {
+        const int32_t partner = reverseBits (b, middleBits);
+
+        if (partner < b)
+            continue;
+
+        // Tile b is read for the partner's output, which is written last: keep a copy.
+        float* tile = x + b * blockSize;
+
+        for (int32_t r = 0; r < blockSize; ++r)
+            for (int32_t c = 0; c < blockSize; c += 4)
+                store (saved + r * blockSize + c, load (tile + r * rowStride + c));
+
+        if (partner == b)
+        {
+            headTile<Q> (saved, blockSize, tile, rowStride, firstPassTable, root2);
+        }
+        else
+        {
+            float* partnerTile = x + partner * blockSize;
+            headTile<Q> (partnerTile, rowStride, tile, rowStride, firstPassTable, root2);
+            headTile<Q> (saved, blockSize, partnerTile, rowStride, firstPassTable, root2);
+        }
+    }
+}
+
+#endif
+} // namespace
+
+HartleyTransform::HartleyTransform (int32_t n)
+{
+    initTables (n);
+}
+
+void HartleyTransform::initTables (int32_t n)
+{
+    size = n;
+    halfSize = n >> 1;
+    sqrt2 = 1.4142135f;
+
+    int32_t e = 0;
+
+    while ((int32_t (1) << e) < n)
+        ++e;
+
+    oddPower = e % 2;
+
+    twiddles.clear();
+
+    for (int32_t m = int32_t (1) << (oddPower + 2); m <= n / 4; m *= 4)
+    {
+        const float theta = 0.78539819f / (float) (m / 2);
+        const float theta2 = theta + theta;
+        const float theta3 = theta * 3.0f;
+
+        for (int32_t k = 1; k < m / 2; ++k)
+        {
+            const float kf = (float) k;
+            const float a1 = kf * theta;
+            const float a2 = theta2 * kf;
+            const float a3 = theta3 * kf;
+            twiddles.push_back (std::cos (a1));
+            twiddles.push_back (std::sin (a1));
+            twiddles.push_back (std::cos (a2));
+            twiddles.push_back (std::sin (a2));
+            twiddles.push_back (std::cos (a3));
+            twiddles.push_back (std::sin (a3));
+        }
+    }
+
+    swapPairs.clear();
+
+    for (int32_t i = 1, j = 0; i < n; ++i)
+    {
+        int32_t m = n >> 1;
+        j ^= m;
+
+        while ((j & m) == 0)
+        {
+            m >>= 1;
+            j ^= m;
+        }
+
+        if (i > j)
+            swapPairs.push_back ({ (int16_t) i, (int16_t) j });
+    }
+
+    swapCount = (int32_t) swapPairs.size();
+
+   #if ! defined (MORVELANTE_SCALAR_HARTLEY)
+    log2Size = e;
+    buildVectorTables();
+   #endif
+}
+
+void HartleyTransform::transform (float* x) const
+{
+   #if ! defined (MORVELANTE_SCALAR_HARTLEY)
+    if (useVectorPath)
+    {
+        transformVector (x);
+        return;
+    }
+   #endif
+
+    transformScalar (x);
+}
+
+void HartleyTransform::forward (float* x) const
+{
+    transform (x);
+    reorderPairs (x);
+}
+
+void HartleyTransform::inverse (float* x) const
+{
+    reorderPairs (x);
+    transform (x);
+}
+
+void HartleyTransform::reorderPairs (float* x) const
+{
+    const int32_t quarter = size / 4;
+    int32_t j = 1;
+
+   #if ! defined (MORVELANTE_SCALAR_HARTLEY)
+    for (; j + 3 < quarter; j += 4)
+    {
+        const Lanes low = load (x + halfSize + j);
+        const Lanes high = loadBackwards (x + size - j);
+        store (x + halfSize + j, high);
+        storeBackwards (x + size - j, low);
+    }
+   #endif
+
+    for (; j < quarter; ++j)
+        std::swap (x[halfSize + j], x[size - j]);
+}
+
+void HartleyTransform::transformScalar (float* x) const
+{
+    for (int32_t s = 0; s < swapCount; ++s)
+        std::swap (x[swapPairs[(size_t) s].a], x[swapPairs[(size_t) s].b]);
+
+    if (oddPower == 0)
+    {
+        for (int32_t i = 0; i < size; i += 4)
+            fourPoint (x[i], x[i + 1], x[i + 2], x[i + 3]);
+    }
+    else
+    {
+        for (int32_t i = 0; i < size; i += 8)
+            eightPoint (x + i, sqrt2);
+    }
+
+    const float* table = twiddles.data();
+
+    for (int32_t m = int32_t (1) << (oddPower + 2); m <= size / 4; m *= 4)
+    {
+        radix4Pass<float> (x, size, m, table, sqrt2);
+        table += 6 * (m / 2 - 1);
+    }
+}
+
+#if ! defined (MORVELANTE_SCALAR_HARTLEY)
+
+void HartleyTransform::buildVectorTables()
+{
+    headBits = oddPower != 0 ? 5 : 4;
+    useVectorPath = log2Size >= 2 * headBits;
+
+    laneTwiddles.clear();
+    laneTwiddleOffsets.clear();
+
+    if (! useVectorPath)
+        return;
+
+    const int32_t headM = int32_t (1) << (oddPower + 2);
+    const float* entry = twiddles.data() + 6 * (headM / 2 - 1);
+
+    for (int32_t m = headM * 4; m <= size / 4; m *= 4)
+    {
+        const int32_t h = m / 2;
+        const auto offset = (int32_t) laneTwiddles.size();
+        laneTwiddleOffsets.push_back (offset);
+        laneTwiddles.resize (laneTwiddles.size() + 6 * (size_t) h, 0.0f);
+
+        for (int32_t k = 1; k < h; ++k, entry += 6)
+            for (int32_t c = 0; c < 6; ++c)
+                laneTwiddles[(size_t) (offset + c * h + k)] = entry[c];
+    }
+}
+
+void HartleyTransform::radix4PassVector (float* x, int32_t m, const float* table) const
+{
+    const int32_t h = m >> 1;
+    const float* w[6] = { table, table + h, table + 2 * h, table + 3 * h, table + 4 * h, table + 5 * h };
+
+    // k runs 1 .. h - 1, which is 3 more than a multiple of four: the last seven k go as two
+    // overlapping runs of four, both loaded before either is stored, so the shared k is
+    // computed twice from the same inputs and stored twice with the same result.
+    const int32_t lastPair = h - 7;
+
+    for (int32_t i = 0; i < size; i += 4 * m)
+    {
+        float* g = x + i;
+
+        fourPoint (g[0], g[m], g[2 * m], g[3 * m]);
+        halfButterfly (g[h], g[m + h], g[2 * m + h], g[3 * m + h], sqrt2);
+
+        for (int32_t k = 1; k < lastPair; k += 4)
+        {
+            ButterflyLanes b;
+            b.loadFrom (g, m, k);
+            b.compute (w, k);
+            b.storeTo (g, m, k);
+        }
+
+        ButterflyLanes b0, b1;
+        b0.loadFrom (g, m, lastPair);
+        b1.loadFrom (g, m, lastPair + 3);
+        b0.compute (w, lastPair);
+        b1.compute (w, lastPair + 3);
+        b0.storeTo (g, m, lastPair);
+        b1.storeTo (g, m, lastPair + 3);
+    }
+}
+
+void HartleyTransform::transformVector (float* x) const
+{
+    const float* firstPassTable = twiddles.data();
+
+    if (headBits == 5)
+        head<5> (x, log2Size, firstPassTable, sqrt2);
+    else
+        head<4> (x, log2Size, firstPassTable, sqrt2);
+
+    const int32_t headM = int32_t (1) << (oddPower + 2);
+    size_t pass = 0;
+
+    for (int32_t m = headM * 4; m <= size / 4; m *= 4, ++pass)
+        radix4PassVector (x, m, laneTwiddles.data() + laneTwiddleOffsets[pass]);
+}
+
+#endif

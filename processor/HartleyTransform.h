@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/*  Radix-4 decimation-in-time fast Hartley transform of N real samples, in place.
+
+    forward() leaves a paired spectrum: x[k] and x[N/2 + k] are the real and imaginary parts of
+    (1 + i) times DFT bin k for 1 <= k < N/2, and (x[0], x[N/2]) pairs DC with Nyquist.
+    inverse() takes that layout back to N times the time frame. Neither direction scales.
+
+    N is a power of two, 4 <= N <= 32768 (swap indices are 16-bit). The tables are built once by
+    initTables() and only read afterwards, so transforms of separate arrays share nothing mutable.
+
+    The fast path works independent butterflies side by side in SSE2 lanes and folds the
+    bit-reversal into the first two passes; every element still goes through exactly the float
+    operations of the scalar butterflies, in the same order, so both paths give identical bits.
+    Define MORVELANTE_SCALAR_HARTLEY to build the scalar path only.
+*/
+class HartleyTransform
+{
+public:
+    struct SwapPair
+    {
+        int16_t a;
+        int16_t b;
+    };
+
+    explicit HartleyTransform (int32_t n);
+    ~HartleyTransform() = default;
+
+    HartleyTransform (const HartleyTransform&) = delete;
+    HartleyTransform& operator= (const HartleyTransform&) = delete;
+
+    void initTables (int32_t n);
+
+    // Plain DHT in place: H[k] = sum over n of x[n] * cas (2 pi n k / N), no scaling.
+    void transform (float* x) const;
+
+    // transform(), then the upper half reversed into the paired layout.
+    void forward (float* x) const;
+
+    // Out of the paired layout, then transform(): inverse (forward (x)) == N * x.
+    void inverse (float* x) const;
+
+    // Six floats per entry: cos, sin of k*theta, 2k*theta, 3k*theta; pass after pass.
+    std::vector<float> twiddles;
+    std::vector<SwapPair> swapPairs;
+    int32_t swapCount = 0;
+    int32_t size = 0;
+    int32_t halfSize = 0;
+    int32_t oddPower = 0;
+    float sqrt2 = 1.4142135f;
+
+private:
+    void transformScalar (float* x) const;
+    void reorderPairs (float* x) const;
+
+   #if ! defined (MORVELANTE_SCALAR_HARTLEY)
+    void buildVectorTables();
+    void transformVector (float* x) const;
+    void headTile (const float* src, int32_t srcStride, float* dst, int32_t tileBase) const;
+    void radix4PassVector (float* x, int32_t m, const float* table) const;
+
+    // The twiddles of each radix-4 pass after the head, split into six arrays of h = M/2 floats
+    // (cos1, sin1, cos2, sin2, cos3, sin3; index k, entry 0 unused) so four consecutive k load as
+    // one vector. Values are copies of `twiddles`.
+    std::vector<float> laneTwiddles;
+    std::vector<int32_t> laneTwiddleOffsets;
+    int32_t headBits = 0;     // log2 of the head block: 5 (8-point + M = 8 pass) or 4 (4-point + M = 4)
+    int32_t log2Size = 0;
+    bool useVectorPath = false;
+   #endif
+};

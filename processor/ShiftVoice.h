@@ -1,0 +1,111 @@
+#pragma once
+
+#include "processor/HartleyTransform.h"
+
+#include <cstdint>
+#include <memory>
+
+/*  One voice of the pitch and timbre shifter: a phase vocoder for up to two channels with
+    eight-fold overlap, per-bin transient detection, optional formant correction and a low and a
+    high synthesis band with their own windows.
+
+    N = fftSize (2048, 4096 or 8192), M = N / 2 bins. Every call to process() takes one sample
+    per channel and returns the sample that went in N calls earlier, processed. A spectrum holds
+    bin k as the pair (x[k], x[M + k]), the layout of HartleyTransform::forward.
+
+    All storage is allocated in the constructor, 16 bytes aligned for the four-bin loops;
+    reset(), setRatios() and process() never allocate, lock or call the system. The state is
+    plain public data, the way the engine and its tests look into it. */
+class ShiftVoice
+{
+public:
+    ShiftVoice (int fftSize, float sampleRate);
+    ~ShiftVoice();
+
+    ShiftVoice (const ShiftVoice&) = delete;
+    ShiftVoice& operator= (const ShiftVoice&) = delete;
+
+    void reset();
+    void setRatios (float pitch, float formant);
+
+    // input[c] in, output[c] out for c < numChannels (1 or 2).
+    void process (const float* input, float* output, int numChannels);
+
+    void computePhaseSteps (int channel);
+    void correctFormants();
+    void synthesise (int channel);
+
+    static void* allocateBuffer (int byteCount);
+
+    template <typename T>
+    static void freeBuffer (T** buffer)
+    {
+        releaseStorage (*buffer);
+        *buffer = nullptr;
+    }
+
+    //==============================================================================
+    float epsilon = 1.0e-10f;
+    int fftSize = 0;
+    int ringSize = 0;
+    int outputMask = 0;
+    int inputMask = 0;
+    int numBins = 0;
+    float formantRatio = 1.0f;
+    float appliedFormantRatio = 1.0f;
+    int analysisHop = 0;
+    float outputGain = 0.0f;
+    float overlap = 8.0f;
+    int inputPos = 0;
+    int outputPos = 0;
+    int analysisCount = 0;
+    int synthesisCount = 0;
+    float sampleRate = 0.0f;
+    float pitchRatio = 1.0f;
+    float targetPitchRatio = 1.0f;
+    int synthesisFrame = 0;
+    int activeBins = 0;
+    int synthesisHop = 0;
+    int addLength = 0;
+
+    // Per channel.
+    float* inputRing[2] {};              // N
+    float* outputRing[2] {};             // 2N
+    float* frame[2] {};                  // N + 1, element N stays 0
+    float* highFrame[2] {};              // N + 1, element N stays 0
+    float* magnitude[2] {};              // M + 1
+    float* phaseStep[2] {};              // N, bin pairs
+    float* correctedMagnitude[2] {};     // M + 1
+    float* previousPhasor[2] {};         // N, bin pairs
+    float* accumulatedPhasor[2] {};      // N, bin pairs
+
+    // Shared by both channels.
+    float* bandMask = nullptr;           // M
+    float* sineWindow = nullptr;         // N + 1
+    float* shortWindow = nullptr;        // N + 1
+    float* previousSum = nullptr;        // M
+    float* currentSum = nullptr;         // M + 1
+    uint8_t* stableCount = nullptr;      // M
+    float* ratioHistory = nullptr;       // N
+    float* transientThreshold = nullptr; // M
+    float* smoothingCoeff = nullptr;     // M
+
+    std::unique_ptr<HartleyTransform> fft;
+    int numChannels = 2;
+
+private:
+    static void releaseStorage (void* storage);
+
+    template <typename T>
+    static T* allocateArray (int count)
+    {
+        return static_cast<T*> (allocateBuffer (count * (int) sizeof (T)));
+    }
+
+    void buildTables();
+    void analyse();
+    void measureMagnitudes (int binGroupsEnd);
+    void overlapAdd();
+    void updateRatio();
+    int binGroupsEnd() const noexcept;
+};

@@ -1,0 +1,377 @@
+#include "processor/ShiftVoice.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+void ShiftVoice::process (const float* input, float* output, int channels)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    numChannels = channels;
+    ratioHistory[inputPos] = targetPitchRatio;
+
+    // outputPos - N, kept non-negative: -N and +N agree modulo 2N.
+    const int readPos = (outputPos + fftSize) & outputMask;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        inputRing[c][inputPos] = input[c];
+        output[c] = outputRing[c][readPos];
+    }
+
+    inputPos = (inputPos + 1) & inputMask;
+    outputPos = (outputPos + 1) & outputMask;
+
+    if (++analysisCount >= analysisHop)
+    {
+        analysisCount = 0;
+        analyse();
+    }
+
+    if (++synthesisCount >= synthesisHop)
+    {
+        synthesisCount = 0;
+
+        for (int c = 0; c < numChannels; ++c)
+            synthesise (c);
+
+        overlapAdd();
+        updateRatio();
+    }
+}
+
+// Bins 0 .. K4 - 1: the active bins rounded up to whole groups of four, at least one group.
+int ShiftVoice::binGroupsEnd() const noexcept
+{
+    return std::max (4, (activeBins + 3) & ~3);
+}
+
+void ShiftVoice::analyse()
+{
+    const int n = fftSize;
+    const float length = (float) n;
+    // inputPos - N, reduced modulo N: the oldest sample in the ring.
+    const int oldest = inputPos;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* f = frame[c];
+        const float* ring = inputRing[c];
+
+        if (pitchRatio < 1.0f)
+        {
+            // Only the oldest pitchRatio * N samples, stretched over the whole frame.
+            for (int j = 0; j < n; ++j)
+            {
+                const float p = (float) j * ratioHistory[(oldest + j) & inputMask];
+
+                if (p >= length)
+                {
+                    f[j] = 0.0f;
+                }
+                else
+                {
+                    const int i = (int) p;
+                    const float fraction = p - (float) i;
+                    const float a = ring[(oldest + i) & inputMask];
+                    const float b = ring[(oldest + i + 1) & inputMask];
+                    f[j] = ((b - a) * fraction + a) * sineWindow[j];
+                }
+            }
+        }
+        else
+        {
+            for (int j = 0; j < n; ++j)
+                f[j] = sineWindow[j] * ring[(oldest + j) & inputMask];
+        }
+
+        fft->forward (f);
+    }
+
+    const int groupsEnd = binGroupsEnd();
+    measureMagnitudes (groupsEnd);
+
+    for (int k = 0; k < activeBins; ++k)
+        stableCount[k] = currentSum[k] > transientThreshold[k] ? uint8_t (0) : uint8_t (stableCount[k] + 1);
+
+    for (int c = 0; c < numChannels; ++c)
+        computePhaseSteps (c);
+
+    // An ordered comparison: a ratio that is not a number counts as 1.
+    if (formantRatio < 1.0f || formantRatio > 1.0f)
+    {
+        correctFormants();
+        appliedFormantRatio = formantRatio;
+    }
+    else
+    {
+        appliedFormantRatio = 1.0f;
+    }
+}
+
+void ShiftVoice::measureMagnitudes (int groupsEnd)
+{
+    const int m = numBins;
+
+    std::fill (currentSum, currentSum + m, 0.0f);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* re = frame[c];
+        const float* im = frame[c] + m;
+        float* mag = magnitude[c];
+
+        for (int k = 0; k < groupsEnd; ++k)
+        {
+            const float value = std::sqrt (re[k] * re[k] + im[k] * im[k] + epsilon);
+            mag[k] = value;
+            currentSum[k] += value;
+        }
+    }
+
+    for (int k = 0; k < groupsEnd; ++k)
+    {
+        const float d = previousSum[k] + epsilon;
+        previousSum[k] = currentSum[k];
+        currentSum[k] = currentSum[k] / d;
+    }
+}
+
+void ShiftVoice::computePhaseSteps (int channel)
+{
+    const int m = numBins;
+    const int groupsEnd = binGroupsEnd();
+    float* re = frame[channel];
+    float* im = frame[channel] + m;
+    const float* mag = magnitude[channel];
+    float* stepRe = phaseStep[channel];
+    float* stepIm = phaseStep[channel] + m;
+    float* prevRe = previousPhasor[channel];
+    float* prevIm = previousPhasor[channel] + m;
+
+    for (int k = 0; k < groupsEnd; ++k)
+    {
+        const float r = 1.0f / mag[k];
+        const float ur = re[k] * r;
+        const float ui = im[k] * r;
+        re[k] = ur;
+        im[k] = ui;
+
+        if (stableCount[k] != 0)
+        {
+            const float pr = prevRe[k];
+            const float pi = prevIm[k];
+            stepRe[k] = pr * ur + pi * ui;
+            stepIm[k] = pr * ui - pi * ur;
+        }
+        else
+        {
+            stepRe[k] = ur;
+            stepIm[k] = ui;
+        }
+
+        prevRe[k] = ur;
+        prevIm[k] = ui;
+    }
+
+    for (int k = activeBins; k < m; ++k)
+    {
+        stepRe[k] = 1.0f;
+        stepIm[k] = 0.0f;
+        prevRe[k] = 1.0f;
+        prevIm[k] = 0.0f;
+        stableCount[k] = 0;
+    }
+}
+
+void ShiftVoice::synthesise (int channel)
+{
+    const int m = numBins;
+    const float* amplitude = appliedFormantRatio != 1.0f ? correctedMagnitude[channel] : magnitude[channel];
+    float* lowRe = frame[channel];
+    float* lowIm = frame[channel] + m;
+    float* highRe = highFrame[channel];
+    float* highIm = highFrame[channel] + m;
+    float* accRe = accumulatedPhasor[channel];
+    float* accIm = accumulatedPhasor[channel] + m;
+    const float* stepRe = phaseStep[channel];
+    const float* stepIm = phaseStep[channel] + m;
+
+    for (int k = 0; k < activeBins; ++k)
+    {
+        const float g = outputGain * amplitude[k];
+        const float tr = stepRe[k];
+        const float ti = stepIm[k];
+        float ar, ai;
+
+        if (stableCount[k] != 0)
+        {
+            const float pr = accRe[k];
+            const float pi = accIm[k];
+            ar = pr * tr - pi * ti;
+            ai = pi * tr + pr * ti;
+
+            if (stableCount[k] == 254)
+            {
+                const float l = 1.0f / (std::sqrt (ar * ar + 1.0e-10f + ai * ai) + 1.0e-10f);
+                ar = ar * l;
+                ai = ai * l;
+            }
+        }
+        else
+        {
+            ar = tr;
+            ai = ti;
+        }
+
+        accRe[k] = ar;
+        accIm[k] = ai;
+
+        const float vr = ar * g;
+        const float vi = ai * g;
+        const float lowShare = bandMask[k];
+        lowRe[k] = lowShare * vr;
+        lowIm[k] = lowShare * vi;
+        highRe[k] = (1.0f - lowShare) * vr;
+        highIm[k] = (1.0f - lowShare) * vi;
+    }
+
+    for (int k = activeBins; k < m; ++k)
+    {
+        lowRe[k] = 0.0f;
+        lowIm[k] = 0.0f;
+        highRe[k] = 0.0f;
+        highIm[k] = 0.0f;
+    }
+
+    fft->inverse (frame[channel]);
+    fft->inverse (highFrame[channel]);
+}
+
+void ShiftVoice::overlapAdd()
+{
+    const int n = fftSize;
+    const float length = (float) n;
+    const int frameLength = synthesisFrame;
+    const int added = addLength;
+    // outputPos - N, kept non-negative: place j of the frame is read by the (j + 1)-th next call.
+    const int base = outputPos + n;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* ring = outputRing[c];
+        const float* low = frame[c];
+        const float* high = highFrame[c];
+
+        if (pitchRatio < 1.0f)
+        {
+            for (int j = 0; j < frameLength; ++j)
+            {
+                float& x = ring[(base + j) & outputMask];
+                const float r = ratioHistory[(base + j) & inputMask];
+                const bool hasSource = ! ((float) j * r >= length);
+
+                if (j < added)
+                {
+                    if (hasSource)
+                    {
+                        x += low[j] * sineWindow[j];
+                        x += high[j] * shortWindow[j];
+                    }
+                }
+                else if (hasSource)
+                {
+                    x = low[j] * sineWindow[j];
+                    x += high[j] * shortWindow[j];
+                }
+                else
+                {
+                    x = 0.0f;
+                }
+            }
+        }
+        else
+        {
+            // Ratios of the last F input samples; inputPos - F + N stays non-negative.
+            const int firstRatio = inputPos - frameLength + n;
+            const float windowStep = length / (float) frameLength;
+            float windowPos = 0.0f;
+
+            for (int j = 0; j < frameLength; ++j)
+            {
+                float& x = ring[(base + j) & outputMask];
+                const float p = (float) j * ratioHistory[(firstRatio + j) & inputMask];
+                const int w = (int) windowPos;
+                windowPos += windowStep;
+
+                if (p >= length)
+                {
+                    if (j >= added)
+                        x = 0.0f;
+
+                    continue;
+                }
+
+                const int i = (int) p;
+                const float fraction = p - (float) i;
+                const float lo = low[i] + (low[i + 1] - low[i]) * fraction;
+                const float hi = high[i] + (high[i + 1] - high[i]) * fraction;
+
+                if (j < added)
+                {
+                    x += lo * sineWindow[w];
+                    x += hi * shortWindow[w];
+                }
+                else
+                {
+                    x = lo * sineWindow[w];
+                    x += hi * shortWindow[w];
+                }
+            }
+        }
+    }
+}
+
+void ShiftVoice::updateRatio()
+{
+    if (pitchRatio == targetPitchRatio)
+        return;
+
+    const int n = fftSize;
+    const int m = numBins;
+    const int previousFrame = synthesisFrame;
+
+    pitchRatio = targetPitchRatio;
+    const float g = pitchRatio;
+    const float h = 1.0f / overlap;
+
+    if (g >= 1.0f)
+    {
+        const float inverse = 1.0f / g;
+        analysisHop = (int) ((float) n * h);
+        synthesisFrame = std::max (250, (int) ((float) n * inverse));
+        synthesisHop = (int) ((float) synthesisFrame * h);
+        addLength = synthesisFrame - synthesisHop;
+        activeBins = (int) ((float) m * inverse);
+    }
+    else
+    {
+        const int span = std::max (250, (int) (g * (float) n));
+        analysisHop = (int) ((float) span * h);
+        synthesisFrame = n;
+        synthesisHop = (int) ((float) n * h);
+        addLength = n - synthesisHop;
+        activeBins = (int) ((float) m * g);
+    }
+
+    // The ring beyond the shorter of the old and new frame holds nothing the new frames will add to.
+    const int base = outputPos + n;
+    const int from = std::min (previousFrame, synthesisFrame);
+    const int to = std::max (previousFrame, synthesisFrame);
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int j = from; j < to; ++j)
+            outputRing[c][(base + j) & outputMask] = 0.0f;
+}
