@@ -4,6 +4,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if (defined (__SSE2__) || defined (_M_X64)) && ! defined (MORVELANTE_SCALAR_DSP)
+ #define MORVELANTE_VOICE_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define MORVELANTE_VOICE_SSE2 0
+#endif
+
+/*  The bin loops run four bins to a vector. Each lane performs exactly the float operations of
+    the scalar loop for its bin, in the same order, and per-bin branches become lane selections,
+    so the results are bit for bit those of the plain loops (kept below for other targets). */
+
+#if MORVELANTE_VOICE_SSE2
+namespace
+{
+// All ones in the lanes whose stability count is 0, or equals `value`.
+inline __m128 countEquals (const uint8_t* counts, int value)
+{
+    int32_t packed;
+    std::memcpy (&packed, counts, sizeof (packed));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i wide = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
+    wide = _mm_unpacklo_epi16 (wide, zero);
+    return _mm_castsi128_ps (_mm_cmpeq_epi32 (wide, _mm_set1_epi32 (value)));
+}
+
+inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear)
+{
+    return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
+}
+} // namespace
+#endif
 
 void ShiftVoice::process (const float* input, float* output, int channels)
 {
@@ -83,8 +116,14 @@ void ShiftVoice::analyse()
         }
         else
         {
-            for (int j = 0; j < n; ++j)
-                f[j] = sineWindow[j] * ring[(oldest + j) & inputMask];
+            // Two contiguous runs of the ring, oldest first.
+            const int firstRun = n - oldest;
+
+            for (int j = 0; j < firstRun; ++j)
+                f[j] = sineWindow[j] * ring[oldest + j];
+
+            for (int j = firstRun; j < n; ++j)
+                f[j] = sineWindow[j] * ring[j - firstRun];
         }
 
         fft->forward (f);
@@ -123,20 +162,45 @@ void ShiftVoice::measureMagnitudes (int groupsEnd)
         const float* im = frame[c] + m;
         float* mag = magnitude[c];
 
+       #if MORVELANTE_VOICE_SSE2
+        const __m128 eps = _mm_set1_ps (epsilon);
+
+        for (int k = 0; k < groupsEnd; k += 4)
+        {
+            const __m128 r = _mm_load_ps (re + k);
+            const __m128 i = _mm_load_ps (im + k);
+            const __m128 value = _mm_sqrt_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (r, r), _mm_mul_ps (i, i)), eps));
+            _mm_store_ps (mag + k, value);
+            _mm_store_ps (currentSum + k, _mm_add_ps (_mm_load_ps (currentSum + k), value));
+        }
+       #else
         for (int k = 0; k < groupsEnd; ++k)
         {
             const float value = std::sqrt (re[k] * re[k] + im[k] * im[k] + epsilon);
             mag[k] = value;
             currentSum[k] += value;
         }
+       #endif
     }
 
+   #if MORVELANTE_VOICE_SSE2
+    const __m128 eps = _mm_set1_ps (epsilon);
+
+    for (int k = 0; k < groupsEnd; k += 4)
+    {
+        const __m128 d = _mm_add_ps (_mm_load_ps (previousSum + k), eps);
+        const __m128 sum = _mm_load_ps (currentSum + k);
+        _mm_store_ps (previousSum + k, sum);
+        _mm_store_ps (currentSum + k, _mm_div_ps (sum, d));
+    }
+   #else
     for (int k = 0; k < groupsEnd; ++k)
     {
         const float d = previousSum[k] + epsilon;
         previousSum[k] = currentSum[k];
         currentSum[k] = currentSum[k] / d;
     }
+   #endif
 }
 
 void ShiftVoice::computePhaseSteps (int channel)
@@ -151,6 +215,29 @@ void ShiftVoice::computePhaseSteps (int channel)
     float* prevRe = previousPhasor[channel];
     float* prevIm = previousPhasor[channel] + m;
 
+   #if MORVELANTE_VOICE_SSE2
+    const __m128 one = _mm_set1_ps (1.0f);
+
+    for (int k = 0; k < groupsEnd; k += 4)
+    {
+        const __m128 r = _mm_div_ps (one, _mm_load_ps (mag + k));
+        const __m128 ur = _mm_mul_ps (_mm_load_ps (re + k), r);
+        const __m128 ui = _mm_mul_ps (_mm_load_ps (im + k), r);
+        _mm_store_ps (re + k, ur);
+        _mm_store_ps (im + k, ui);
+
+        const __m128 pr = _mm_load_ps (prevRe + k);
+        const __m128 pi = _mm_load_ps (prevIm + k);
+        const __m128 advanceRe = _mm_add_ps (_mm_mul_ps (pr, ur), _mm_mul_ps (pi, ui));
+        const __m128 advanceIm = _mm_sub_ps (_mm_mul_ps (pr, ui), _mm_mul_ps (pi, ur));
+        const __m128 restart = countEquals (stableCount + k, 0);
+
+        _mm_store_ps (stepRe + k, select (restart, ur, advanceRe));
+        _mm_store_ps (stepIm + k, select (restart, ui, advanceIm));
+        _mm_store_ps (prevRe + k, ur);
+        _mm_store_ps (prevIm + k, ui);
+    }
+   #else
     for (int k = 0; k < groupsEnd; ++k)
     {
         const float r = 1.0f / mag[k];
@@ -175,6 +262,7 @@ void ShiftVoice::computePhaseSteps (int channel)
         prevRe[k] = ur;
         prevIm[k] = ui;
     }
+   #endif
 
     for (int k = activeBins; k < m; ++k)
     {
@@ -199,7 +287,51 @@ void ShiftVoice::synthesise (int channel)
     const float* stepRe = phaseStep[channel];
     const float* stepIm = phaseStep[channel] + m;
 
-    for (int k = 0; k < activeBins; ++k)
+    int k = 0;
+
+   #if MORVELANTE_VOICE_SSE2
+    const __m128 gain = _mm_set1_ps (outputGain);
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 tiny = _mm_set1_ps (1.0e-10f);
+
+    for (; k + 4 <= activeBins; k += 4)
+    {
+        const __m128 g = _mm_mul_ps (gain, _mm_load_ps (amplitude + k));
+        const __m128 tr = _mm_load_ps (stepRe + k);
+        const __m128 ti = _mm_load_ps (stepIm + k);
+        const __m128 pr = _mm_load_ps (accRe + k);
+        const __m128 pi = _mm_load_ps (accIm + k);
+
+        __m128 ar = _mm_sub_ps (_mm_mul_ps (pr, tr), _mm_mul_ps (pi, ti));
+        __m128 ai = _mm_add_ps (_mm_mul_ps (pi, tr), _mm_mul_ps (pr, ti));
+
+        const __m128 length = _mm_add_ps (_mm_sqrt_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (ar, ar), tiny),
+                                                                   _mm_mul_ps (ai, ai))),
+                                          tiny);
+        const __m128 l = _mm_div_ps (one, length);
+        const __m128 renormalise = countEquals (stableCount + k, 254);
+        ar = select (renormalise, _mm_mul_ps (ar, l), ar);
+        ai = select (renormalise, _mm_mul_ps (ai, l), ai);
+
+        const __m128 restart = countEquals (stableCount + k, 0);
+        ar = select (restart, tr, ar);
+        ai = select (restart, ti, ai);
+
+        _mm_store_ps (accRe + k, ar);
+        _mm_store_ps (accIm + k, ai);
+
+        const __m128 vr = _mm_mul_ps (ar, g);
+        const __m128 vi = _mm_mul_ps (ai, g);
+        const __m128 lowShare = _mm_load_ps (bandMask + k);
+        const __m128 highShare = _mm_sub_ps (one, lowShare);
+        _mm_store_ps (lowRe + k, _mm_mul_ps (lowShare, vr));
+        _mm_store_ps (lowIm + k, _mm_mul_ps (lowShare, vi));
+        _mm_store_ps (highRe + k, _mm_mul_ps (highShare, vr));
+        _mm_store_ps (highIm + k, _mm_mul_ps (highShare, vi));
+    }
+   #endif
+
+    for (; k < activeBins; ++k)
     {
         const float g = outputGain * amplitude[k];
         const float tr = stepRe[k];
@@ -238,7 +370,7 @@ void ShiftVoice::synthesise (int channel)
         highIm[k] = (1.0f - lowShare) * vi;
     }
 
-    for (int k = activeBins; k < m; ++k)
+    for (; k < m; ++k)
     {
         lowRe[k] = 0.0f;
         lowIm[k] = 0.0f;
