@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#if ! defined (MORVELANTE_SCALAR_HARTLEY)
+#if MORVELANTE_HARTLEY_SSE2
  #include <emmintrin.h>
 #endif
 
@@ -119,7 +119,7 @@ inline void radix4Pass (float* x, int32_t n, int32_t m, const float* table, floa
     }
 }
 
-#if ! defined (MORVELANTE_SCALAR_HARTLEY)
+#if MORVELANTE_HARTLEY_SSE2
 
 struct Lanes
 {
@@ -372,7 +372,7 @@ void HartleyTransform::initTables (int32_t n)
 
     swapCount = (int32_t) swapPairs.size();
 
-   #if ! defined (MORVELANTE_SCALAR_HARTLEY)
+   #if MORVELANTE_HARTLEY_SSE2
     log2Size = e;
     buildVectorTables();
    #endif
@@ -380,7 +380,7 @@ void HartleyTransform::initTables (int32_t n)
 
 void HartleyTransform::transform (float* x) const
 {
-   #if ! defined (MORVELANTE_SCALAR_HARTLEY)
+   #if MORVELANTE_HARTLEY_SSE2
     if (useVectorPath)
     {
         transformVector (x);
@@ -408,7 +408,7 @@ void HartleyTransform::reorderPairs (float* x) const
     const int32_t quarter = size / 4;
     int32_t j = 1;
 
-   #if ! defined (MORVELANTE_SCALAR_HARTLEY)
+   #if MORVELANTE_HARTLEY_SSE2
     for (; j + 3 < quarter; j += 4)
     {
         const Lanes low = load (x + halfSize + j);
@@ -447,7 +447,7 @@ void HartleyTransform::transformScalar (float* x) const
     }
 }
 
-#if ! defined (MORVELANTE_SCALAR_HARTLEY)
+#if MORVELANTE_HARTLEY_SSE2
 
 void HartleyTransform::buildVectorTables()
 {

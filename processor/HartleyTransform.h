@@ -3,6 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#if (defined (__SSE2__) || defined (_M_X64)) && ! defined (MORVELANTE_SCALAR_DSP)
+ #define MORVELANTE_HARTLEY_SSE2 1
+#else
+ #define MORVELANTE_HARTLEY_SSE2 0
+#endif
+
 /*  Radix-4 decimation-in-time fast Hartley transform of N real samples, in place.
 
     forward() leaves a paired spectrum: x[k] and x[N/2 + k] are the real and imaginary parts of
@@ -15,7 +21,8 @@
     The fast path works independent butterflies side by side in SSE2 lanes and folds the
     bit-reversal into the first two passes; every element still goes through exactly the float
     operations of the scalar butterflies, in the same order, so both paths give identical bits.
-    Define MORVELANTE_SCALAR_HARTLEY to build the scalar path only.
+    Define MORVELANTE_SCALAR_DSP to build the scalar path only (the voice honours it too); other
+    targets than x86-64 get it anyway.
 */
 class HartleyTransform
 {
@@ -56,7 +63,7 @@ private:
     void transformScalar (float* x) const;
     void reorderPairs (float* x) const;
 
-   #if ! defined (MORVELANTE_SCALAR_HARTLEY)
+   #if MORVELANTE_HARTLEY_SSE2
     void buildVectorTables();
     void transformVector (float* x) const;
     void headTile (const float* src, int32_t srcStride, float* dst, int32_t tileBase) const;
