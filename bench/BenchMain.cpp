@@ -11,12 +11,24 @@
 
 namespace
 {
-class SummaryReporter : public benchmark::ConsoleReporter
+// Shows the runs as the library would (its --benchmark_format and --benchmark_color flags apply)
+// and keeps each benchmark's time per iteration for the summary.
+class SummaryReporter : public benchmark::BenchmarkReporter
 {
 public:
+    bool ReportContext (const Context& context) override
+    {
+        return display->ReportContext (context);
+    }
+
+    void Finalize() override
+    {
+        display->Finalize();
+    }
+
     void ReportRuns (const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns (runs);
+        display->ReportRuns (runs);
 
         for (const auto& run : runs)
         {
@@ -55,6 +67,7 @@ public:
     }
 
 private:
+    benchmark::BenchmarkReporter* display = benchmark::CreateDefaultDisplayReporter();   // owned by the library
     std::map<std::pair<std::string, std::string>, double> medians;
     std::map<std::pair<std::string, std::string>, std::pair<double, int>> singles;
 };
