@@ -1,5 +1,7 @@
 #include "processor/HartleyTransform.h"
 
+#include "AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -410,3 +412,15 @@ TEST_P (HartleyVoiceSizes, InverseIsTheUnscaledInverseDftOfThePairedSpectrum)
 }
 
 INSTANTIATE_TEST_SUITE_P (VoiceSizes, HartleyVoiceSizes, ::testing::Values (2048, 4096, 8192));
+
+TEST_P (HartleyVoiceSizes, ForwardAndInverseDoNotAllocate)
+{
+    const int n = GetParam();
+    HartleyTransform t (n);
+    auto x = randomSignal (n, 3u);
+
+    const AllocationCounter counter;
+    t.forward (x.data());
+    t.inverse (x.data());
+    EXPECT_EQ (counter.count(), 0);
+}

@@ -1,5 +1,7 @@
 #include "processor/ShiftVoice.h"
 
+#include "AllocationCounter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
@@ -543,6 +545,36 @@ TEST (ShiftVoice, FreeBufferReleasesOnceAndClearsThePointer)
     EXPECT_EQ (buffer, nullptr);
     ShiftVoice::freeBuffer (&buffer);   // a null pointer is left alone
     EXPECT_EQ (buffer, nullptr);
+}
+
+TEST (ShiftVoice, ProcessingResetAndRatioChangesDoNotAllocate)
+{
+    {
+        // The counter does see the voice's allocations.
+        AllocationCounter counter;
+        void* buffer = ShiftVoice::allocateBuffer (16);
+        ShiftVoice::freeBuffer (&buffer);
+        ASSERT_EQ (counter.count(), 1);
+    }
+
+    ShiftVoice v (2048, 44100.0f);
+    const AllocationCounter counter;
+    const float ratios[][2] = { { 1.0f, 1.0f }, { 1.5f, 1.2f }, { 0.7f, 0.8f }, { 96.0f, 1.0f }, { 0.0f, 2.0f } };
+
+    for (const auto& r : ratios)
+    {
+        for (int i = 0; i < 4096; ++i)
+        {
+            const float in[2] { (float) std::sin (0.07 * i), (float) std::sin (0.011 * i) };
+            float out[2] {};
+            v.setRatios (r[0], r[1]);
+            v.process (in, out, 2);
+        }
+
+        v.reset();
+    }
+
+    EXPECT_EQ (counter.count(), 0);
 }
 
 //==============================================================================
