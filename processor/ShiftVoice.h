@@ -104,7 +104,7 @@ private:
 
     void buildTables();
     void analyse();
-    void measureMagnitudes (int binGroupsEnd);
+    void measureMagnitudes (int groupsEnd);
     void overlapAdd();
     void updateRatio();
     int binGroupsEnd() const noexcept;

@@ -20,7 +20,7 @@
 #if MORVELANTE_VOICE_SSE2
 namespace
 {
-// All ones in the lanes whose stability count is 0, or equals `value`.
+// All ones in the lanes whose stability count equals `value`.
 inline __m128 countEquals (const uint8_t* counts, int value)
 {
     int32_t packed;
@@ -31,7 +31,7 @@ inline __m128 countEquals (const uint8_t* counts, int value)
     return _mm_castsi128_ps (_mm_cmpeq_epi32 (wide, _mm_set1_epi32 (value)));
 }
 
-inline __m128 select (__m128 mask, __m128 ifSet, __m128 ifClear)
+inline __m128 blend (__m128 mask, __m128 ifSet, __m128 ifClear)
 {
     return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
 }
@@ -232,8 +232,8 @@ void ShiftVoice::computePhaseSteps (int channel)
         const __m128 advanceIm = _mm_sub_ps (_mm_mul_ps (pr, ui), _mm_mul_ps (pi, ur));
         const __m128 restart = countEquals (stableCount + k, 0);
 
-        _mm_store_ps (stepRe + k, select (restart, ur, advanceRe));
-        _mm_store_ps (stepIm + k, select (restart, ui, advanceIm));
+        _mm_store_ps (stepRe + k, blend (restart, ur, advanceRe));
+        _mm_store_ps (stepIm + k, blend (restart, ui, advanceIm));
         _mm_store_ps (prevRe + k, ur);
         _mm_store_ps (prevIm + k, ui);
     }
@@ -310,12 +310,12 @@ void ShiftVoice::synthesise (int channel)
                                           tiny);
         const __m128 l = _mm_div_ps (one, length);
         const __m128 renormalise = countEquals (stableCount + k, 254);
-        ar = select (renormalise, _mm_mul_ps (ar, l), ar);
-        ai = select (renormalise, _mm_mul_ps (ai, l), ai);
+        ar = blend (renormalise, _mm_mul_ps (ar, l), ar);
+        ai = blend (renormalise, _mm_mul_ps (ai, l), ai);
 
         const __m128 restart = countEquals (stableCount + k, 0);
-        ar = select (restart, tr, ar);
-        ai = select (restart, ti, ai);
+        ar = blend (restart, tr, ar);
+        ai = blend (restart, ti, ai);
 
         _mm_store_ps (accRe + k, ar);
         _mm_store_ps (accIm + k, ai);
