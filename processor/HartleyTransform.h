@@ -66,7 +66,6 @@ private:
    #if MORVELANTE_HARTLEY_SSE2
     void buildVectorTables();
     void transformVector (float* x) const;
-    void headTile (const float* src, int32_t srcStride, float* dst, int32_t tileBase) const;
     void radix4PassVector (float* x, int32_t m, const float* table) const;
 
     // The twiddles of each radix-4 pass after the head, split into six arrays of h = M/2 floats
