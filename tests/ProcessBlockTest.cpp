@@ -1,0 +1,279 @@
+#include "processor/MorvelanteAudioProcessor.h"
+#include "SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+// Runs a processor over whole signals in host-sized blocks.
+struct Session
+{
+    explicit Session (double rate = 44100.0, int channels = 2, std::initializer_list<std::pair<const char*, float>> settings = {})
+        : sampleRate (rate)
+    {
+        // Knobs reach the followers at prepare, as in a host with no window open.
+        for (const auto& [id, value] : settings)
+            processor.setParameterFromValue (id, value);
+        if (channels == 1)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add (juce::AudioChannelSet::mono());
+            mono.outputBuses.add (juce::AudioChannelSet::mono());
+            EXPECT_TRUE (processor.setBusesLayout (mono));
+        }
+        processor.prepareToPlay (rate, 256);
+    }
+
+    void set (const char* id, float value) { processor.setParameterFromValue (id, value); }
+
+    // Processes `input` (one vector per channel) and returns the output.
+    std::vector<std::vector<float>> run (const std::vector<std::vector<float>>& input, juce::MidiBuffer midiAtStart = {})
+    {
+        const int channels = static_cast<int> (input.size());
+        const int length = static_cast<int> (input[0].size());
+        std::vector<std::vector<float>> output (input);
+        juce::AudioBuffer<float> block (channels, 256);
+        for (int start = 0; start < length; start += 256)
+        {
+            const int n = std::min (256, length - start);
+            block.setSize (channels, n, false, false, true);
+            for (int c = 0; c < channels; ++c)
+                block.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, n);
+            juce::MidiBuffer midi;
+            if (start == 0)
+                midi.swapWith (midiAtStart);
+            processor.processBlock (block, midi);
+            for (int c = 0; c < channels; ++c)
+                std::copy (block.getReadPointer (c), block.getReadPointer (c) + n, output[static_cast<size_t> (c)].begin() + start);
+        }
+        return output;
+    }
+
+    std::vector<float> runMono (const std::vector<float>& input, juce::MidiBuffer midi = {})
+    {
+        return run ({ input, input }, std::move (midi))[0];
+    }
+
+    int latency() { return processor.getLatencySamples(); }
+
+    double sampleRate;
+    MorvelanteAudioProcessor processor;
+};
+
+std::vector<float> noise (int length, unsigned seed = 1)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
+    std::vector<float> x (static_cast<size_t> (length));
+    for (auto& v : x)
+        v = d (random);
+    return x;
+}
+
+double strongestAround (const std::vector<float>& x, int from, int length, double sampleRate)
+{
+    return measure::strongestFrequency (x.data() + from, length, sampleRate, 100.0, 2000.0, 0.5);
+}
+
+// 441 Hz one octave up. The voice shifts by its hop ratio: for 2^(12/12), computed as
+// exp (12 * 0.05776231) = 2.0000011, the synthesis frame is trunc (2048 / 2.0000011) = 1023
+// samples with a hop of 127 against the analysis hop of 256, so the tone lands at
+// 441 * 256 / 127 = 888.9 Hz, 14 cents above 882 Hz.
+constexpr double octaveAbove441 = 441.0 * 256.0 / 127.0;
+
+// The shifted tone dominates: the input frequency is gone from the output.
+void expectShiftedTone (const std::vector<float>& output, int from, double frequency)
+{
+    EXPECT_NEAR (strongestAround (output, from, 16384, 44100.0), frequency, 1.0);
+    const double shifted = measure::powerAt (output.data() + from, 16384, frequency, 44100.0);
+    EXPECT_GT (shifted, 100.0 * measure::powerAt (output.data() + from, 16384, 441.0, 44100.0));
+}
+} // namespace
+
+TEST (ProcessBlock, MixerAtZeroIsTheInputDelayedByTheLatency)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        Session s (rate);
+        s.set ("mixerPar", 0.0f);
+        s.set ("mainWheelPar", 0.8f); // away from rest, so the wet path runs
+        const auto input = noise (3 * 8192);
+        const auto output = s.runMono (input);
+        const int n = s.latency();
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (output[static_cast<size_t> (i)], 0.0f) << rate << " at " << i;
+        for (size_t i = static_cast<size_t> (n); i < output.size(); ++i)
+            ASSERT_EQ (output[i], input[i - static_cast<size_t> (n)]) << rate << " at " << i;
+    }
+}
+
+TEST (ProcessBlock, BypassedKeepsTheLatencyAndIgnoresMidi)
+{
+    Session s;
+    const auto input = noise (8192);
+    juce::AudioBuffer<float> block (2, 8192);
+    block.copyFrom (0, 0, input.data(), 8192);
+    block.copyFrom (1, 0, input.data(), 8192);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 72, 0.5f), 0);
+    s.processor.processBlockBypassed (block, midi);
+
+    EXPECT_EQ (midi.getNumEvents(), 1);
+    EXPECT_EQ (s.processor.pitchFollower.offset, 0.0);
+    for (int i = 0; i < 8192; ++i)
+        ASSERT_EQ (block.getSample (1, i), i < 2048 ? 0.0f : input[static_cast<size_t> (i - 2048)]) << i;
+}
+
+TEST (ProcessBlock, DefaultsRestOnTheDelayedInputWithin50ms)
+{
+    Session s; // Single mode, wheels centred, mixer at 1
+    const auto input = noise (44100);
+    const auto output = s.runMono (input);
+    const int settled = 2048 + 2205 + 1;
+    for (size_t i = static_cast<size_t> (settled); i < output.size(); ++i)
+        ASSERT_EQ (output[i], input[i - 2048]) << i;
+
+    // Any wheel off centre (the timbre wheel too, while it is switched off) brings the wet
+    // signal back within another 50 ms.
+    for (const char* wheel : { "mainWheelPar", "timbWheelPar" })
+    {
+        Session moved;
+        moved.runMono (noise (8192, 2));
+        moved.set (wheel, 0.75f);
+        moved.runMono (noise (2205 + 512, 3));
+        EXPECT_EQ (moved.processor.restFade, 0.0f) << wheel;
+    }
+}
+
+TEST (ProcessBlock, MultiModeNeverRests)
+{
+    Session s;
+    s.set ("midiOptions", 0.0f);
+    s.processor.singleMode = false;
+    const auto output = s.runMono (noise (16384));
+    EXPECT_EQ (s.processor.restFade, 0.0f);
+    for (float v : output)
+        ASSERT_EQ (v, 0.0f); // no note: no voice sounds, and the mixer at 1 leaves no dry signal
+}
+
+// A quick follower (full gravity) so that the pitch settles well within a second.
+const std::initializer_list<std::pair<const char*, float>> quickPitch { { "mainGravityPar", 1.0f } };
+
+TEST (ProcessBlock, PitchWheelUpAnOctaveDoublesTheFrequency)
+{
+    Session s (44100.0, 2, quickPitch);
+    s.set ("mainRange", 4.0f);       // 24 semitones: the wheel spans -12..+12
+    s.set ("mainWheelPar", 1.0f);
+    const auto input = measure::sine (441.0, 44100.0, 3 * 44100);
+    const auto output = s.runMono (input);
+    expectShiftedTone (output, 2 * 44100, octaveAbove441);
+}
+
+TEST (ProcessBlock, SingleNoteGlidesThereAndStays)
+{
+    Session s (44100.0, 2, quickPitch);
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 72, 0.8f), 0);
+    auto output = s.runMono (measure::sine (441.0, 44100.0, 2 * 44100), on);
+    expectShiftedTone (output, 44100, octaveAbove441);
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 72), 0);
+    output = s.runMono (measure::sine (441.0, 44100.0, 44100, 0.5f, 2 * 44100), off);
+    expectShiftedTone (output, 20000, octaveAbove441);
+}
+
+TEST (ProcessBlock, MultiModeChordGivesThreePeaks)
+{
+    Session s;
+    s.set ("midiOptions", 0.0f);
+    s.processor.singleMode = false;
+    juce::MidiBuffer chord;
+    for (int note : { 60, 64, 67 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+    const auto output = s.runMono (measure::sine (441.0, 44100.0, 2 * 44100), chord);
+
+    const float* tail = output.data() + 44100;
+    const double peaks[] = { 441.0, 441.0 * std::pow (2.0, 4.0 / 12.0), 441.0 * std::pow (2.0, 7.0 / 12.0) };
+    const double gaps[] = { 500.0, 610.0, 720.0 };
+    double weakestPeak = 1.0;
+    for (double f : peaks)
+        weakestPeak = std::min (weakestPeak, measure::powerAt (tail, 16384, f, 44100.0));
+    for (double f : gaps)
+        EXPECT_LT (measure::powerAt (tail, 16384, f, 44100.0) * 100.0, weakestPeak) << f;
+}
+
+TEST (ProcessBlock, FadeInAfterSwitchingToSingleTakesAFifthOfASecond)
+{
+    Session s;
+    s.set ("mixerPar", 0.0f);
+    s.set ("mainWheelPar", 0.8f);
+    const std::vector<float> dc (4096, 0.5f);
+    s.runMono (dc);
+
+    s.processor.fadeGain = 0.0f;
+    const auto output = s.runMono (std::vector<float> (44100, 0.5f));
+    const float step = 5.0f / 44100.0f;
+    for (int i : { 0, 1, 100, 4410, 8819 })
+        EXPECT_NEAR (output[static_cast<size_t> (i)], 0.5f * static_cast<float> (i + 1) * step, 1e-4f) << i;
+    EXPECT_EQ (output[8821], 0.5f);
+    EXPECT_EQ (output[20000], 0.5f);
+}
+
+TEST (ProcessBlock, InputLevel)
+{
+    const struct { int channels; float left, right, level; } cases[] = {
+        { 1, 0.001f, 0.0f, 0.2f },        // mono counts its only channel twice: 200 a
+        { 2, 0.001f, 0.003f, 0.2f },      // stereo: 50 (a + b)
+        { 1, 0.01f, 0.0f, 1.0f },         // capped at 1
+    };
+    for (const auto& c : cases)
+    {
+        Session s (44100.0, c.channels);
+        std::vector<std::vector<float>> input { std::vector<float> (256, c.left) };
+        if (c.channels == 2)
+            input.push_back (std::vector<float> (256, -c.right));
+        s.run (input);
+        EXPECT_NEAR (s.processor.inputLevel.load(), c.level, 1e-5f) << c.channels << " " << c.left;
+    }
+
+    Session s;
+    s.processor.inputLevel = 0.5f;
+    s.run ({ std::vector<float> (256, 0.001f), std::vector<float> (256, 0.001f) });
+    EXPECT_EQ (s.processor.inputLevel.load(), 0.5f); // only the LED lowers it
+
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    s.processor.processBlock (empty, midi);
+    EXPECT_EQ (s.processor.inputLevel.load(), 0.5f);
+}
+
+TEST (ProcessBlock, MonoLayoutWorks)
+{
+    Session s (44100.0, 1, quickPitch);
+    s.set ("mainRange", 4.0f);
+    s.set ("mainWheelPar", 1.0f);
+    const auto output = s.run ({ measure::sine (441.0, 44100.0, 3 * 44100) })[0];
+    expectShiftedTone (output, 2 * 44100, octaveAbove441);
+}
+
+TEST (ProcessBlock, SwitchingTheTimbreWheelOffStopsItsFollower)
+{
+    Session s;
+    s.set ("toggleSize", 1.0f);
+    s.set ("timbWheelPar", 0.9f);
+    s.runMono (noise (512));
+    ASSERT_TRUE (s.processor.timbreEnabled);
+    ASSERT_NE (s.processor.timbreFollower.velocity, 0.0);
+
+    s.set ("toggleSize", 0.0f);
+    juce::AudioBuffer<float> none (2, 0);
+    juce::MidiBuffer midi;
+    s.processor.processBlock (none, midi);
+    EXPECT_FALSE (s.processor.timbreEnabled);
+    EXPECT_EQ (s.processor.timbreFollower.velocity, 0.0);
+    EXPECT_EQ (s.processor.timbreFollower.position, s.processor.timbreFollower.target);
+    EXPECT_EQ (s.processor.timbreFollower.slewedTarget, s.processor.timbreFollower.target);
+}

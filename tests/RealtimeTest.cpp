@@ -1,0 +1,80 @@
+#include "processor/MorvelanteAudioProcessor.h"
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+// After prepareToPlay the audio thread must not touch the heap: not for MIDI, not for pitch
+// bend (which sets a parameter and notifies the host), not in either mode.
+TEST (Realtime, ProcessBlockNeverAllocatesAfterPrepare)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    for (const int channels : { 2, 1 })
+    {
+        MorvelanteAudioProcessor processor;
+        if (channels == 1)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add (juce::AudioChannelSet::mono());
+            mono.outputBuses.add (juce::AudioChannelSet::mono());
+            ASSERT_TRUE (processor.setBusesLayout (mono));
+        }
+        processor.prepareToPlay (48000.0, 256);
+        processor.pitchBendSteps = 12.0;
+
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+        juce::AudioBuffer<float> block (channels, 256);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        int64_t allocated = 0;
+
+        for (int b = 0; b < 600; ++b)
+        {
+            // What the host does between blocks: automation, and from time to time a mode switch.
+            processor.setParameterFromValue ("mainWheelPar", unit (random));
+            processor.setParameterFromValue ("timbWheelPar", unit (random));
+            processor.setParameterFromValue ("toggleSize", b % 100 < 50 ? 1.0f : 0.0f);
+            processor.setParameterFromValue ("mixerPar", unit (random));
+            processor.singleMode = (b / 150) % 2 == 0;
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < 256; ++i)
+                    block.setSample (c, i, unit (random) - 0.5f);
+
+            midi.clear();
+            const int note = 40 + (b * 7) % 40;
+            midi.addEvent (juce::MidiMessage::noteOn (1 + b % 16, note, 0.7f), b % 256);
+            if (b % 3 == 0)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 40 + ((b - 9) * 7) % 40), 10);
+            if (b % 5 == 0)
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, (b * 331) % 16384), 20);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, b % 128), 30);
+
+            const AllocationCounter counter;
+            if (b % 50 == 49)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+            allocated += counter.count();
+        }
+
+        EXPECT_EQ (allocated, 0) << channels << " channel(s)";
+    }
+}
+
+TEST (Realtime, CounterSeesAllocations)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP();
+    const AllocationCounter counter;
+    int* volatile p = new int (3);
+    delete p;
+    void* volatile raw = std::malloc (64);
+    std::free (raw);
+    EXPECT_EQ (counter.count(), 2);
+}

@@ -1,0 +1,164 @@
+#include "processor/MorvelanteAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+struct PreparedEngine
+{
+    PreparedEngine()
+    {
+        processor.prepareToPlay (44100.0, 256);
+    }
+
+    ShiftEngine& engine() { return *processor.engine; }
+
+    MorvelanteAudioProcessor processor;
+};
+
+float randomSample (std::mt19937& random)
+{
+    return std::uniform_real_distribution<float> (-0.5f, 0.5f) (random);
+}
+} // namespace
+
+TEST (ShiftEngine, TransformLengthBySampleRate)
+{
+    const struct { float rate; int n; } cases[] = {
+        { 22050.0f, 2048 }, { 44100.0f, 2048 }, { 48000.0f, 2048 }, { 48000.5f, 4096 }, { 88200.0f, 4096 },
+        { 96000.0f, 4096 }, { 96000.5f, 8192 }, { 176400.0f, 8192 }, { 192000.0f, 8192 }, { 384000.0f, 8192 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ShiftEngine::fftSizeFor (c.rate), c.n) << c.rate;
+}
+
+TEST (ShiftEngine, NothingHappensBeforePrepare)
+{
+    MorvelanteAudioProcessor processor;
+    const float in[2] = { 0.3f, 0.3f };
+    float out[2] = { 7.0f, 7.0f };
+    processor.engine->process (in, out, 2);
+    EXPECT_EQ (out[0], 7.0f);
+    EXPECT_EQ (out[1], 7.0f);
+}
+
+TEST (ShiftEngine, EveryPrepareRebuildsVoicesAndClearsDryLines)
+{
+    PreparedEngine p;
+    const float in[2] = { 0.5f, 0.5f };
+    float out[2];
+    p.engine().pitchSemitones = 7.0f;
+    for (int i = 0; i < 100; ++i)
+    {
+        p.engine().process (in, out, 2);
+        p.engine().dryDelay[0].tick (1.0f);
+    }
+    ASSERT_EQ (p.engine().voices[0]->inputPos, 100);
+
+    p.processor.prepareToPlay (44100.0, 256);
+
+    // A reset voice keeps its ring positions and ratio; a new one starts from zero.
+    for (const auto& voice : p.engine().voices)
+    {
+        ASSERT_NE (voice, nullptr);
+        EXPECT_EQ (voice->inputPos, 0);
+        EXPECT_EQ (voice->targetPitchRatio, 1.0f);
+    }
+    for (int i = 0; i < 2048; ++i)
+        ASSERT_EQ (p.engine().dryDelay[0].tick (0.0f), 0.0f);
+}
+
+TEST (ShiftEngine, SingleModeIsVoiceZeroWhateverSlotZeroSays)
+{
+    PreparedEngine p;
+    auto& slot = p.processor.voiceSlots[0];
+    slot.active = false;
+    slot.gain = -0.3f;
+
+    ShiftVoice reference (2048, 44100.0f);
+    std::mt19937 random (3);
+    p.engine().pitchSemitones = 5.0f;
+    p.engine().timbreSemitones = 0.0f;
+    const float ratio = std::exp (5.0f * 0.05776231f);
+    for (int i = 0; i < 6000; ++i)
+    {
+        const float in[2] = { randomSample (random), randomSample (random) };
+        float out[2], expected[2];
+        p.engine().process (in, out, 2);
+        reference.setRatios (ratio, 1.0f);
+        reference.process (in, expected, 2);
+        ASSERT_EQ (out[0], expected[0]) << i;
+        ASSERT_EQ (out[1], expected[1]) << i;
+    }
+}
+
+TEST (ShiftEngine, RatiosFromSemitones)
+{
+    PreparedEngine p;
+    const float in[2] = { 0.0f, 0.0f };
+    float out[2];
+
+    p.engine().pitchSemitones = 12.0f;
+    p.engine().timbreSemitones = 0.0f;
+    p.processor.timbreEnabled = false;
+    p.engine().process (in, out, 2);
+    EXPECT_EQ (p.engine().voices[0]->targetPitchRatio, std::exp (12.0f * 0.05776231f));
+    EXPECT_EQ (p.engine().voices[0]->formantRatio, 1.0f); // timbre wheel off: no correction
+
+    p.processor.timbreEnabled = true;
+    p.engine().process (in, out, 2);
+    EXPECT_NEAR (p.engine().voices[0]->targetPitchRatio, 2.0000011f, 1e-7f);
+    EXPECT_EQ (p.engine().voices[0]->formantRatio, p.engine().voices[0]->targetPitchRatio);
+}
+
+TEST (ShiftEngine, MultiModeWeightsEachActiveSlot)
+{
+    PreparedEngine p;
+    p.processor.singleMode = false;
+    p.engine().pitchSemitones = 0.0f;
+    p.engine().timbreSemitones = 3.0f;
+    p.processor.timbreEnabled = true;
+
+    // No active slot: the wet frame is silence.
+    const float in[2] = { 0.25f, -0.25f };
+    float out[2] = { 1.0f, 1.0f };
+    p.engine().process (in, out, 2);
+    EXPECT_EQ (out[0], 0.0f);
+    EXPECT_EQ (out[1], 0.0f);
+
+    // A slot still in its start delay adds nothing but runs its voice.
+    auto& slot = p.processor.voiceSlots[2];
+    slot.active = true;
+    slot.voiceIndex = 2;
+    slot.semitones = 7.0f;
+    slot.gain = -0.3f;
+    const int before = p.engine().voices[2]->inputPos;
+    p.engine().process (in, out, 2);
+    EXPECT_EQ (out[0], 0.0f);
+    EXPECT_NE (p.engine().voices[2]->inputPos, before);
+
+    // Every note gets the same formant ratio: pitch minus timbre.
+    EXPECT_NEAR (p.engine().voices[2]->formantRatio, std::pow (2.0f, -3.0f / 12.0f), 1e-6f);
+    EXPECT_NEAR (p.engine().voices[2]->targetPitchRatio, std::pow (2.0f, 7.0f / 12.0f), 1e-5f);
+}
+
+TEST (ShiftEngine, MonoWritesOnlyTheFirstChannel)
+{
+    PreparedEngine p;
+    p.engine().pitchSemitones = 3.0f;
+    p.engine().timbreSemitones = 0.0f;
+    std::mt19937 random (5);
+    bool heard = false;
+    for (int i = 0; i < 8192; ++i)
+    {
+        const float x = randomSample (random);
+        const float in[2] = { x, x };
+        float out[2] = { 9.0f, 9.0f };
+        p.engine().process (in, out, 1);
+        ASSERT_EQ (out[1], 0.0f);
+        heard = heard || out[0] != 0.0f;
+    }
+    EXPECT_TRUE (heard);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+// Small measuring tools for the audio tests: tone generation and the power of one frequency.
+namespace measure
+{
+inline std::vector<float> sine (double frequency, double sampleRate, int length, float amplitude = 0.5f, int phaseOffset = 0)
+{
+    std::vector<float> out (static_cast<size_t> (length));
+    const double w = 2.0 * 3.14159265358979323846 * frequency / sampleRate;
+    for (int i = 0; i < length; ++i)
+        out[static_cast<size_t> (i)] = amplitude * static_cast<float> (std::sin (w * (i + phaseOffset)));
+    return out;
+}
+
+// Power of one frequency over a Hann-windowed stretch (Goertzel), normalised so that a full-scale
+// sine at that frequency gives about 0.25 whatever the length.
+inline double powerAt (const float* x, int length, double frequency, double sampleRate)
+{
+    const double w = 2.0 * 3.14159265358979323846 * frequency / sampleRate;
+    const double coefficient = 2.0 * std::cos (w);
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos (2.0 * 3.14159265358979323846 * i / (length - 1));
+        const double s0 = x[i] * window + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    const double norm = length * 0.5; // Hann window's coherent gain times length
+    return power / (norm * norm);
+}
+
+// The strongest frequency on a grid between low and high.
+inline double strongestFrequency (const float* x, int length, double sampleRate, double low, double high, double step)
+{
+    double best = low, bestPower = -1.0;
+    for (double f = low; f <= high; f += step)
+    {
+        const double p = powerAt (x, length, f, sampleRate);
+        if (p > bestPower)
+        {
+            bestPower = p;
+            best = f;
+        }
+    }
+    return best;
+}
+
+inline double rms (const float* x, int length)
+{
+    double sum = 0.0;
+    for (int i = 0; i < length; ++i)
+        sum += static_cast<double> (x[i]) * x[i];
+    return std::sqrt (sum / length);
+}
+} // namespace measure
