@@ -205,6 +205,22 @@ TEST (ProcessBlock, MultiModeChordGivesThreePeaks)
         EXPECT_LT (measure::powerAt (tail, 16384, f, 44100.0) * 100.0, weakestPeak) << f;
 }
 
+TEST (ProcessBlock, MultiNoteShorterThanTheLatencyNeverSounds)
+{
+    Session s;
+    s.set ("midiOptions", 0.0f);
+    s.processor.singleMode = false;
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 67, 0.8f), 0);
+    auto output = s.runMono (measure::sine (441.0, 44100.0, 1024), on);
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 67), 0);
+    const auto rest = s.runMono (measure::sine (441.0, 44100.0, 44100, 0.5f, 1024), off);
+    output.insert (output.end(), rest.begin(), rest.end());
+    for (size_t i = 0; i < output.size(); ++i)
+        ASSERT_EQ (output[i], 0.0f) << i;
+}
+
 TEST (ProcessBlock, FadeInAfterSwitchingToSingleTakesAFifthOfASecond)
 {
     Session s;

@@ -1,14 +1,8 @@
-#include "HostedPlugin.h"
+#include "FormatParam.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <random>
-
-void PrintTo (HostedPlugin::Format format, std::ostream* out)
-{
-    *out << HostedPlugin::formatName (format);
-}
 
 namespace
 {
@@ -38,11 +32,6 @@ protected:
 
     std::unique_ptr<HostedPlugin> plugin;
 };
-
-std::string formatLabel (const ::testing::TestParamInfo<Format>& info)
-{
-    return HostedPlugin::formatName (info.param).toStdString();
-}
 } // namespace
 
 TEST_P (PluginHostTest, ReportsItsIdentity)
@@ -111,4 +100,4 @@ TEST_P (PluginHostTest, StateRestoresEveryParameterInAFreshInstance)
         EXPECT_EQ (fresh->parameterValue (i), expected[static_cast<size_t> (i)]) << parameterTable[i].name;
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::Values (Format::vst3, Format::vst2), formatLabel);
+MORVELANTE_FOR_EACH_FORMAT (PluginHostTest);

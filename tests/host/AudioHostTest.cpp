@@ -1,0 +1,214 @@
+#include "FormatParam.h"
+#include "SignalAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace
+{
+using Format = HostedPlugin::Format;
+
+// Parameter indices as hosts see them.
+enum Parameter { pitchRange = 0, pitchWheel = 2, mixer = 13 };
+
+constexpr int blockSize = 256;
+
+// 441 Hz one octave up lands on the voices' hop ratio, 441 * 256 / 127 (see ProcessBlockTest).
+constexpr double octaveAbove441 = 441.0 * 256.0 / 127.0;
+
+class AudioHostTest : public ::testing::TestWithParam<Format>
+{
+protected:
+    std::unique_ptr<HostedPlugin> load()
+    {
+        auto plugin = HostedPlugin::load (GetParam());
+        EXPECT_NE (plugin, nullptr);
+        return plugin;
+    }
+
+    // Runs a mono signal through every channel of the plug-in in host blocks; `midiAt` gives the
+    // MIDI for a block index. Returns channel 0 of the output.
+    static std::vector<float> run (HostedPlugin& plugin, const std::vector<float>& input, int channels = 2,
+                                   std::function<juce::MidiBuffer (int)> midiAt = {})
+    {
+        std::vector<float> output (input.size());
+        juce::AudioBuffer<float> block (channels, blockSize);
+        for (size_t start = 0, index = 0; start < input.size(); start += blockSize, ++index)
+        {
+            const int n = static_cast<int> (std::min<size_t> (blockSize, input.size() - start));
+            block.setSize (channels, n, false, false, true);
+            for (int c = 0; c < channels; ++c)
+                block.copyFrom (c, 0, input.data() + start, n);
+            plugin.process (block, midiAt ? midiAt (static_cast<int> (index)) : juce::MidiBuffer());
+            std::copy (block.getReadPointer (0), block.getReadPointer (0) + n, output.begin() + static_cast<long> (start));
+        }
+        return output;
+    }
+
+    static std::vector<float> noise (size_t length, unsigned seed)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> d (-0.5f, 0.5f);
+        std::vector<float> x (length);
+        for (auto& v : x)
+            v = d (random);
+        return x;
+    }
+
+    // The delay at which the output is exactly the input, or -1.
+    static int delayOf (const std::vector<float>& input, const std::vector<float>& output, int from)
+    {
+        for (int d = 0; d < from; ++d)
+        {
+            bool same = true;
+            for (size_t i = static_cast<size_t> (from); i < output.size() && same; ++i)
+                same = output[i] == input[i - static_cast<size_t> (d)];
+            if (same)
+                return d;
+        }
+        return -1;
+    }
+};
+} // namespace
+
+TEST_P (AudioHostTest, ReportedLatencyIsTheMeasuredDelay)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (const bool bypassed : { false, true })
+        {
+            auto plugin = load();
+            ASSERT_NE (plugin, nullptr);
+            plugin->setParameterValue (mixer, 0.0f);
+            plugin->setParameterValue (pitchWheel, 0.8f); // the voices run; the mixer hides them
+            plugin->prepare (rate, blockSize);
+            plugin->setBypassed (bypassed);
+
+            const auto input = noise (3 * 8192, 1);
+            const auto output = run (*plugin, input);
+            EXPECT_EQ (delayOf (input, output, 8192 + blockSize), plugin->latency())
+                << rate << (bypassed ? " bypassed" : "");
+        }
+    }
+}
+
+TEST_P (AudioHostTest, DefaultsRestOnTheDelayedInputAndAWheelMoveBringsTheShiftBack)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepare (44100.0, blockSize); // mixer at 1: the shifted signal only
+    const auto input = noise (44100, 2);
+    const auto output = run (*plugin, input);
+    // Within 50 ms (2205 samples) after the first delayed sample, the output is the input.
+    EXPECT_EQ (delayOf (input, output, 2048 + 2205 + blockSize), 2048);
+
+    plugin->setParameterValue (pitchWheel, 0.75f);
+    const auto moved = run (*plugin, noise (22050, 3));
+    EXPECT_EQ (delayOf (noise (22050, 3), moved, 4096), -1);
+}
+
+TEST_P (AudioHostTest, PitchWheelTwelveSemitonesUpDoublesTheFrequency)
+{
+    for (const int channels : { 2, 1 })
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_TRUE (plugin->setChannelLayout (channels, channels));
+        plugin->setParameterValue (pitchRange, 0.8f); // 24 semitones
+        plugin->setParameterValue (pitchWheel, 1.0f); // +12
+        plugin->prepare (44100.0, blockSize);
+
+        const auto output = run (*plugin, measure::sine (441.0, 44100.0, 4 * 44100), channels);
+        const float* tail = output.data() + 3 * 44100;
+        EXPECT_NEAR (measure::strongestFrequency (tail, 16384, 44100.0, 100.0, 2000.0, 0.5), octaveAbove441, 1.0)
+            << channels << " channel(s)";
+        EXPECT_GT (measure::powerAt (tail, 16384, octaveAbove441, 44100.0),
+                   100.0 * measure::powerAt (tail, 16384, 441.0, 44100.0));
+    }
+}
+
+TEST_P (AudioHostTest, SingleNoteTransposesAndStays)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepare (44100.0, blockSize);
+    const auto output = run (*plugin, measure::sine (441.0, 44100.0, 5 * 44100), 2, [] (int block) {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 72, 0.8f), 0);
+        if (block == 100)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 72), 0);
+        return midi;
+    });
+    // Default knobs glide for a few seconds; long after the release the note still sounds.
+    EXPECT_NEAR (measure::strongestFrequency (output.data() + 4 * 44100, 16384, 44100.0, 100.0, 2000.0, 0.5),
+                 octaveAbove441, 1.5);
+}
+
+TEST_P (AudioHostTest, PitchBendMovesTheWheelAndIsHeardFromTheNextBlock)
+{
+    const int bendBlock = 40;
+    auto bent = load();
+    auto plain = load();
+    ASSERT_NE (bent, nullptr);
+    ASSERT_NE (plain, nullptr);
+    for (auto* plugin : { bent.get(), plain.get() })
+    {
+        plugin->setParameterValue (pitchWheel, 0.75f); // away from rest, so the wet signal shows
+        plugin->prepare (44100.0, blockSize);
+    }
+
+    const auto input = noise (60 * blockSize, 4);
+    const auto withBend = run (*bent, input, 2, [] (int block) {
+        juce::MidiBuffer midi;
+        if (block == bendBlock)
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 17);
+        return midi;
+    });
+    const auto without = run (*plain, input);
+
+    // The bend moved the wheel parameter itself: a project saved now holds the new wheel.
+    auto reopened = load();
+    ASSERT_NE (reopened, nullptr);
+    reopened->setState (bent->getState());
+    EXPECT_FLOAT_EQ (reopened->parameterValue (pitchWheel), 1.0f);
+    reopened->setState (plain->getState());
+    EXPECT_FLOAT_EQ (reopened->parameterValue (pitchWheel), 0.75f);
+
+    // The bend's block still plays the old wheel; the new one reaches the voices from the next
+    // block, and the shifted signal changes at the voices' next synthesis hop.
+    const auto firstDifference = std::mismatch (withBend.begin(), withBend.end(), without.begin()).first - withBend.begin();
+    EXPECT_GE (firstDifference, (bendBlock + 1) * blockSize);
+    EXPECT_LT (firstDifference, (bendBlock + 1) * blockSize + 2048);
+}
+
+TEST_P (AudioHostTest, OtherMidiMessagesChangeNothing)
+{
+    auto withMidi = load();
+    auto plain = load();
+    ASSERT_NE (withMidi, nullptr);
+    ASSERT_NE (plain, nullptr);
+    for (auto* plugin : { withMidi.get(), plain.get() })
+    {
+        plugin->setParameterValue (pitchWheel, 0.7f);
+        plugin->prepare (44100.0, blockSize);
+    }
+
+    const auto input = noise (40 * blockSize, 5);
+    const auto a = run (*withMidi, input, 2, [] (int block) {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 3);
+        midi.addEvent (juce::MidiMessage::programChange (1, 4), 5);
+        midi.addEvent (juce::MidiMessage::aftertouchChange (1, 60, 40), 9);
+        midi.addEvent (juce::MidiMessage::channelPressureChange (1, 30), 11);
+        return midi;
+    });
+    const auto b = run (*plain, input);
+    EXPECT_EQ (a, b);
+    for (int i = 0; i < withMidi->numParameters(); ++i)
+        EXPECT_EQ (withMidi->parameterValue (i), plain->parameterValue (i)) << i;
+}
+
+MORVELANTE_FOR_EACH_FORMAT (AudioHostTest);
