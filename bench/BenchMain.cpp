@@ -101,6 +101,36 @@ void printTransformSummary (const SummaryReporter& reporter)
                      (forward <= 2.0 * r2c && inverse <= 2.0 * r2c) ? "" : "   (over 2x r2c)");
     }
 }
+// The processor against Rubber Band, per voice: one voice in Single mode, eight in Multi mode.
+void printProcessorSummary (const SummaryReporter& reporter)
+{
+    constexpr double audioSeconds = 10.0;
+    const double single = reporter.secondsFor ("Processor/single", "");
+    const double multi = reporter.secondsFor ("Processor/multi8", "");
+    if (single <= 0.0 || multi <= 0.0)
+        return;
+
+    std::printf ("\nProcessor, 48 kHz stereo, 256-sample blocks (x real time on one core)\n");
+    std::printf ("  Single, +7 semitones, timbre on: %8.1f x\n", audioSeconds / single);
+    std::printf ("  Multi, eight held notes:         %8.1f x%s\n", audioSeconds / multi,
+                 audioSeconds / multi >= 15.0 ? "" : "   (below the target of 15 x)");
+
+    const struct { const char* name; const char* single; const char* multi; } engines[] = {
+        { "R2", "RubberBand/R2_single", "RubberBand/R2_multi8" },
+        { "R3", "RubberBand/R3_single", "RubberBand/R3_multi8" },
+    };
+    for (const auto& engine : engines)
+    {
+        const double theirSingle = reporter.secondsFor (engine.single, "");
+        const double theirMulti = reporter.secondsFor (engine.multi, "");
+        if (theirSingle <= 0.0 || theirMulti <= 0.0)
+            continue;
+        std::printf ("  Rubber Band %s real-time, cost per voice over ours: single %6.1f, multi %6.1f%s\n",
+                     engine.name, theirSingle / single, theirMulti / multi,
+                     std::string (engine.name) == "R2" && (theirSingle / single < 10.0 || theirMulti / multi < 10.0)
+                         ? "   (below the target of 10)" : "");
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -113,6 +143,7 @@ int main (int argc, char** argv)
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     printTransformSummary (reporter);
+    printProcessorSummary (reporter);
     benchmark::Shutdown();
     return 0;
 }
