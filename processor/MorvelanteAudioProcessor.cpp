@@ -1,5 +1,7 @@
 #include "MorvelanteAudioProcessor.h"
 
+#include "editor/MorvelanteAudioProcessorEditor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -98,7 +100,7 @@ void MorvelanteAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorEditor* MorvelanteAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MorvelanteAudioProcessorEditor (*this);
 }
 
 float MorvelanteAudioProcessor::rawValue (const char* parameterID) const noexcept
@@ -137,6 +139,22 @@ void MorvelanteAudioProcessor::setStateInformation (const void* data, int sizeIn
         if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             withID->setValueNotifyingHost (static_cast<float> (
                 xml->getDoubleAttribute (withID->paramID, static_cast<double> (withID->getValue()))));
+
+    // An open window takes the stored height at once, in the layout that "toggleSize" has just
+    // set; the panel's next tick fits the panel to it. Windows are only touched on the message
+    // thread, which is where the formats' hosts load state.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (auto* editor = dynamic_cast<MorvelanteAudioProcessorEditor*> (getActiveEditor()))
+        {
+            auto& panel = *editor->mainPanel;
+            panel.aspectRatio = static_cast<float> (panel.backgroundImage.getWidth())
+                                / (static_cast<float> (panel.backgroundImage.getHeight()) * widthDivisor);
+
+            const auto size = editor->sizeForStoredHeight (uiHeight, panel.aspectRatio);
+            editor->setSize (size.getWidth(), size.getHeight());
+        }
+    }
 
     updateFromParameters();
 }

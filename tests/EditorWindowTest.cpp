@@ -1,0 +1,235 @@
+#include "EditorTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using WindowTestSupport::OpenWindow;
+
+namespace
+{
+struct WindowSize
+{
+    int width, height;
+    int panelWidth;
+    float scale;
+};
+
+void expectSize (OpenWindow& window, const WindowSize& expected, const std::string& context)
+{
+    auto& panel = window.panel();
+    EXPECT_EQ (window.editor->getWidth(), expected.width) << context;
+    EXPECT_EQ (window.editor->getHeight(), expected.height) << context;
+    EXPECT_EQ (panel.getWidth(), expected.panelWidth) << context;
+    EXPECT_EQ (panel.getHeight(), 578) << context;
+
+    const auto transform = panel.getTransform();
+    EXPECT_FLOAT_EQ (transform.mat00, expected.scale) << context;
+    EXPECT_FLOAT_EQ (transform.mat11, expected.scale) << context;
+    EXPECT_EQ (transform.mat01, 0.0f) << context;
+    EXPECT_EQ (transform.mat10, 0.0f) << context;
+}
+
+void switchTimbre (OpenWindow& window, bool on)
+{
+    window.setNormalised ("toggleSize", on ? 1.0f : 0.0f);
+    window.tick();
+}
+
+constexpr float halfRatio = 1024.0f / (578.0f * 2.0f);
+constexpr float fullRatio = 1024.0f / 578.0f;
+} // namespace
+
+TEST (EditorWindow, NewInstanceOpensAtTheDefaultSize)
+{
+    OpenWindow window;
+    expectSize (window, { 453, 512, 512, 0.8847656f }, "new instance");
+    EXPECT_FLOAT_EQ (window.panel().aspectRatio, 0.8858132f);
+    EXPECT_EQ (window.panel().getName(), "Editor Main");
+    EXPECT_EQ (window.editor->getNumChildComponents(), 2) << "the panel and the corner resizer";
+    EXPECT_TRUE (window.editor->isResizable());
+    EXPECT_EQ (window.processor.uiHeight.load(), 0) << "a window the host has not shown stores no height";
+}
+
+TEST (EditorWindow, TimbreToggleDoublesAndHalvesTheWidth)
+{
+    OpenWindow window;
+    window.editor->setVisible (true);
+
+    const struct { bool on; WindowSize size; } steps[] = {
+        { true,  { 907, 512, 1024, 0.8857422f } },
+        { false, { 453, 512, 512, 0.8847656f } },
+        { true,  { 907, 512, 1024, 0.8857422f } },
+    };
+
+    for (const auto& step : steps)
+    {
+        switchTimbre (window, step.on);
+        expectSize (window, step.size, step.on ? "timbre on" : "timbre off");
+        EXPECT_FLOAT_EQ (window.panel().aspectRatio, step.on ? fullRatio : halfRatio);
+        EXPECT_FALSE (window.processor.sizeChanged.load());
+    }
+}
+
+TEST (EditorWindow, OpensAtTheStoredHeightWithinItsLimits)
+{
+    const struct { int stored; bool timbre; WindowSize size; } cases[] = {
+        { 400,    false, { 354, 400, 512, 354.0f * 2.0f / 1024.0f } },
+        { 400,    true,  { 708, 400, 1024, 708.0f / 1024.0f } },
+        { 578,    false, { 512, 578, 512, 1.0f } },
+        { 578,    true,  { 1024, 578, 1024, 1.0f } },
+        { 0,      true,  { 907, 512, 1024, 0.8857422f } },
+        // Heights no resize can store, from a damaged or foreign state: the nearest height whose
+        // window fits the limits.
+        { 100000, false, { 512, 578, 512, 1.0f } },
+        { 100,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
+        { -40,    true,  { 566, 320, 1024, 566.0f / 1024.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        OpenWindow window (44100.0, [&c] (MorvelanteAudioProcessor& processor)
+        {
+            processor.uiHeight = c.stored;
+            processor.valueTreeState.getParameter ("toggleSize")->setValueNotifyingHost (c.timbre ? 1.0f : 0.0f);
+        });
+        window.tick();
+        expectSize (window, c.size, "stored " + std::to_string (c.stored) + (c.timbre ? " both halves" : " pitch half"));
+    }
+}
+
+TEST (EditorWindow, ResizeLimitsAndAspectRatioInBothLayouts)
+{
+    OpenWindow window;
+    window.editor->setVisible (true);
+
+    for (const bool timbre : { false, true, false })
+    {
+        switchTimbre (window, timbre);
+        const auto* constrainer = window.editor->getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+        EXPECT_EQ (constrainer->getMinimumWidth(), 320);
+        EXPECT_EQ (constrainer->getMinimumHeight(), 320);
+        EXPECT_EQ (constrainer->getMaximumWidth(), 1024);
+        EXPECT_EQ (constrainer->getMaximumHeight(), 578);
+        EXPECT_FLOAT_EQ (static_cast<float> (constrainer->getFixedAspectRatio()), timbre ? fullRatio : halfRatio);
+
+        // A corner or host resize goes through the constrainer: the ratio of the layout holds
+        // and the limits are kept.
+        const juce::Rectangle<int> asks[] = { { 0, 0, 2000, 300 }, { 0, 0, 700, 700 }, { 0, 0, 100, 100 } };
+        for (const auto& ask : asks)
+        {
+            window.editor->setBoundsConstrained (ask);
+            const auto w = window.editor->getWidth(), h = window.editor->getHeight();
+            EXPECT_GE (w, 320);
+            EXPECT_LE (w, 1024);
+            EXPECT_GE (h, 320);
+            EXPECT_LE (h, 578);
+            EXPECT_NEAR (static_cast<float> (w) / static_cast<float> (h), timbre ? fullRatio : halfRatio, 1.0f / 320.0f)
+                << w << " x " << h;
+            EXPECT_EQ (window.processor.uiHeight.load(), h);
+        }
+    }
+}
+
+TEST (EditorWindow, OnlyAVisibleWindowStoresItsHeight)
+{
+    OpenWindow window;
+    window.processor.uiHeight = 450;
+
+    window.editor->setSize (400, 452);
+    EXPECT_EQ (window.processor.uiHeight.load(), 450) << "hidden";
+
+    window.editor->setVisible (true);
+    window.editor->setSize (420, 475);
+    EXPECT_EQ (window.processor.uiHeight.load(), 475) << "visible";
+    EXPECT_FLOAT_EQ (window.panel().getTransform().mat00, 420.0f * 2.0f / 1024.0f);
+}
+
+TEST (EditorWindow, LoadingAStateResizesAnOpenWindowAtOnce)
+{
+    const struct { int stored; float toggle; int width, height; } cases[] = {
+        { 400,    0.0f, 354, 400 },
+        { 400,    1.0f, 708, 400 },
+        { 0,      0.0f, 453, 512 },
+        { 0,      1.0f, 907, 512 },
+        { 578,    1.0f, 1024, 578 },
+        { 9999,   0.0f, 512, 578 },
+        { -3,     0.0f, 320, 362 },
+        { 200,    1.0f, 566, 320 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto context = std::to_string (c.stored) + " toggle " + std::to_string (c.toggle);
+        OpenWindow window;
+        window.editor->setVisible (true);
+        window.tick();
+
+        const auto state = WindowTestSupport::savedState ([&c] (MorvelanteAudioProcessor& source)
+        {
+            source.uiHeight = c.stored;
+            source.valueTreeState.getParameter ("toggleSize")->setValueNotifyingHost (c.toggle);
+        });
+        window.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+        // At once, before any tick: the stored height with the ratio of the loaded layout.
+        EXPECT_EQ (window.editor->getWidth(), c.width) << context;
+        EXPECT_EQ (window.editor->getHeight(), c.height) << context;
+        EXPECT_FLOAT_EQ (window.panel().aspectRatio, c.toggle != 0.0f ? fullRatio : halfRatio) << context;
+        EXPECT_TRUE (window.processor.sizeChanged.load()) << context;
+
+        // The next tick fits the panel to the layout and keeps the window.
+        window.tick();
+        EXPECT_EQ (window.editor->getWidth(), c.width) << context;
+        EXPECT_EQ (window.editor->getHeight(), c.height) << context;
+        EXPECT_EQ (window.panel().getWidth(), c.toggle != 0.0f ? 1024 : 512) << context;
+        EXPECT_FLOAT_EQ (window.panel().getTransform().mat00,
+                         static_cast<float> (c.width) * (c.toggle != 0.0f ? 1.0f : 2.0f) / 1024.0f) << context;
+    }
+}
+
+TEST (EditorWindow, AStateThatIsRefusedLeavesTheWindowAlone)
+{
+    OpenWindow window;
+    window.editor->setVisible (true);
+    window.editor->setSize (400, 452);
+
+    const char junk[] = "not a saved state at all";
+    window.processor.setStateInformation (junk, static_cast<int> (sizeof (junk)));
+    EXPECT_EQ (window.editor->getWidth(), 400);
+    EXPECT_EQ (window.editor->getHeight(), 452);
+}
+
+// Leaves a picture of the window with the pitch half only and with both halves in
+// <build>/rendered for the readme.
+TEST (EditorWindow, RendersThePitchHalfAndBothHalves)
+{
+    OpenWindow window;
+    window.showOnDesktop();
+
+    const struct { bool timbre; const char* name; int width; } pictures[] = {
+        { false, "window-pitch-half", 453 },
+        { true,  "window-both-halves", 907 },
+    };
+
+    for (const auto& picture : pictures)
+    {
+        switchTimbre (window, picture.timbre);
+
+        // The dials catch up with their followers and the value label of the opening fades.
+        WindowTestSupport::runMessageLoop (100);
+        window.tick (25);
+
+        const auto image = window.editor->createComponentSnapshot (window.editor->getLocalBounds(), true, 1.0f);
+        EditorTestSupport::save (image, picture.name);
+
+        ASSERT_EQ (image.getWidth(), picture.width);
+        ASSERT_EQ (image.getHeight(), 512);
+
+        // The background covers the window; only the last row is partly left, as the panel's
+        // 578 rows scale to 511.4.
+        for (int y = 0; y < image.getHeight() - 1; y += 7)
+            for (int x = 0; x < image.getWidth(); x += 7)
+                ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 255) << picture.name << " at " << x << ", " << y;
+    }
+}

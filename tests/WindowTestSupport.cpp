@@ -1,0 +1,90 @@
+#include "WindowTestSupport.h"
+
+// The plug-in code is built without modal loops, so MessageManager::runDispatchLoopUntil is not
+// there; this is the framework's own step of that loop.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace WindowTestSupport
+{
+OpenWindow::OpenWindow (double sampleRate, const std::function<void (MorvelanteAudioProcessor&)>& setUp)
+{
+    if (sampleRate > 0.0)
+        processor.prepareToPlay (sampleRate, 512);
+
+    if (setUp)
+        setUp (processor);
+
+    editor.reset (dynamic_cast<MorvelanteAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+}
+
+OpenWindow::~OpenWindow()
+{
+    editor.reset();
+    runMessageLoop (0);
+}
+
+void OpenWindow::tick (int count) const
+{
+    for (int i = 0; i < count; ++i)
+        panel().timerCallback();
+}
+
+void OpenWindow::showOnDesktop (juce::Point<int> topLeft)
+{
+    handleXErrorsAsAHostDoes();
+    editor->setTopLeftPosition (topLeft);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    runMessageLoop (100);
+}
+
+void OpenWindow::moveMouseTo (juce::Point<int> panelPoint)
+{
+    const auto inWindow = editor->getLocalPoint (&panel(), panelPoint.toFloat());
+    mouseTime += 20;
+    WindowTestSupport::moveMouseTo (*editor, inWindow, juce::Time::currentTimeMillis() + mouseTime);
+}
+
+void OpenWindow::setNormalised (const char* id, float value)
+{
+    processor.valueTreeState.getParameter (id)->setValueNotifyingHost (value);
+}
+
+void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::int64 time)
+{
+    auto* peer = window.getPeer();
+    jassert (peer != nullptr);
+
+    // The pointer itself moves too: components ask the windowing system where it is.
+    const auto onScreen = window.localPointToGlobal (position).roundToInt();
+    juce::Desktop::setMousePosition (onScreen);
+
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                            peer->globalToLocal (onScreen.toFloat()), juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            time);
+}
+
+void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, milliseconds));
+    do
+    {
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    while (juce::Time::getMillisecondCounter() < end);
+}
+
+juce::MemoryBlock savedState (const std::function<void (MorvelanteAudioProcessor&)>& setUp)
+{
+    MorvelanteAudioProcessor source;
+    setUp (source);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return block;
+}
+} // namespace WindowTestSupport

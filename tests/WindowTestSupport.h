@@ -1,0 +1,54 @@
+#pragma once
+
+#include "editor/EditorMain.h"
+#include "editor/MorvelanteAudioProcessorEditor.h"
+#include "processor/MorvelanteAudioProcessor.h"
+
+#include <memory>
+
+// Shared by the window tests: a processor with its window open as a host opens it, and mouse
+// moves delivered through the window's desktop peer as the windowing system delivers them.
+namespace WindowTestSupport
+{
+struct OpenWindow
+{
+    // Opens the window on a processor prepared at the given rate (0: not prepared), after
+    // letting the caller set the processor up.
+    explicit OpenWindow (double sampleRate = 44100.0,
+                         const std::function<void (MorvelanteAudioProcessor&)>& setUp = {});
+    ~OpenWindow();
+
+    EditorMain& panel() const { return *editor->mainPanel; }
+
+    // One 60 ms tick of the panel's timer.
+    void tick (int count = 1) const;
+
+    // Puts the window on the desktop at a screen position and shows it, as a host does.
+    void showOnDesktop (juce::Point<int> topLeft = { 100, 400 });
+
+    // Moves the mouse to a point in panel coordinates.
+    void moveMouseTo (juce::Point<int> panelPoint);
+
+    float raw (const char* id) const { return processor.valueTreeState.getRawParameterValue (id)->load(); }
+    void setNormalised (const char* id, float value);
+
+    MorvelanteAudioProcessor processor;
+    std::unique_ptr<MorvelanteAudioProcessorEditor> editor;
+
+private:
+    juce::int64 mouseTime = 0;
+};
+
+// Moves the mouse to a point in a desktop window's own coordinates.
+void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::int64 time);
+
+// Installs an X error handler that ignores errors, as a host application has one; the window
+// tests call it before they put a window on the desktop.
+void handleXErrorsAsAHostDoes();
+
+// Runs the message loop for a while, so that windows map, paint and their timers fire.
+void runMessageLoop (int milliseconds);
+
+// The saved state of a processor after the caller has set it up.
+juce::MemoryBlock savedState (const std::function<void (MorvelanteAudioProcessor&)>& setUp);
+} // namespace WindowTestSupport
