@@ -137,7 +137,7 @@ TEST (InfoBox, SitsAboveThePanelOrBelowItWhenThereIsNoRoom)
 TEST (InfoBox, ShowsTheHelpOfTheControlUnderTheMouse)
 {
     OpenWindow window;
-    window.showOnDesktop ({ 100, 400 });
+    window.showOnDesktop();
     auto& panel = window.panel();
     switchHelp (window, true);
     auto* box = panel.infoBox.getComponent();
@@ -236,4 +236,7 @@ TEST (InfoBox, FollowsTheResizedWindow)
     EXPECT_EQ (box->textPane.getBounds(), inside);
     EXPECT_GT (box->textPane.getTextHeight(), 0);
     EXPECT_LE (box->textPane.getTextWidth(), box->textPane.getWidth() - 8 - 12) << "wrapped inside the pane's border";
+
+    box->setHelpFor ("TimbreTogg");
+    EditorTestSupport::save (EditorTestSupport::render (*box), "help-window");
 }

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "HostXErrors.h"
+
 // The plug-in code is built without modal loops, so MessageManager::runDispatchLoopUntil is not
 // there; this is the framework's own step of that loop.
 namespace juce
@@ -22,6 +24,9 @@ OpenWindow::OpenWindow (double sampleRate, const std::function<void (MorvelanteA
 
 OpenWindow::~OpenWindow()
 {
+    if (mouseTime != 0)
+        juce::Desktop::setMousePosition ({ 1919, 1079 });
+
     editor.reset();
     runMessageLoop (0);
 }

@@ -24,9 +24,11 @@ struct OpenWindow
     void tick (int count = 1) const;
 
     // Puts the window on the desktop at a screen position and shows it, as a host does.
-    void showOnDesktop (juce::Point<int> topLeft = { 100, 400 });
+    void showOnDesktop (juce::Point<int> topLeft = { 1000, 420 });
 
-    // Moves the mouse to a point in panel coordinates.
+    // Moves the mouse pointer to a point in panel coordinates. The pointer is the display's, so
+    // the tests that move it take turns (a resource lock in the test list), and it is parked in
+    // the screen's corner when the window closes.
     void moveMouseTo (juce::Point<int> panelPoint);
 
     float raw (const char* id) const { return processor.valueTreeState.getRawParameterValue (id)->load(); }
@@ -41,10 +43,6 @@ private:
 
 // Moves the mouse to a point in a desktop window's own coordinates.
 void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::int64 time);
-
-// Installs an X error handler that ignores errors, as a host application has one; the window
-// tests call it before they put a window on the desktop.
-void handleXErrorsAsAHostDoes();
 
 // Runs the message loop for a while, so that windows map, paint and their timers fire.
 void runMessageLoop (int milliseconds);

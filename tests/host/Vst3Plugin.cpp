@@ -88,3 +88,22 @@ void Vst3Plugin::setState (const juce::MemoryBlock& state)
 {
     instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 }
+
+juce::AudioProcessorEditor* Vst3Plugin::openEditor (juce::Point<int> topLeft)
+{
+    closeEditor();
+    editor.reset (instance->createEditorIfNeeded());
+    if (editor == nullptr)
+        return nullptr;
+
+    // Putting the host window on the desktop attaches the plug-in's view to it.
+    editor->setTopLeftPosition (topLeft);
+    editor->addToDesktop (juce::ComponentPeer::windowIsResizable);
+    editor->setVisible (true);
+    return editor.get();
+}
+
+void Vst3Plugin::closeEditor()
+{
+    editor.reset();
+}

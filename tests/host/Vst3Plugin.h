@@ -39,6 +39,13 @@ public:
 
     juce::AudioPluginInstance& getInstance() { return *instance; }
 
+    // The plug-in's window as a DAW opens it: the host window that embeds the plug-in's view,
+    // put on the desktop at a screen position and shown. Returns nullptr when the plug-in has
+    // no window; the host window is owned here until closeEditor.
+    juce::AudioProcessorEditor* openEditor (juce::Point<int> topLeft = { 100, 100 });
+    juce::AudioProcessorEditor* getEditor() const { return editor.get(); }
+    void closeEditor();
+
 private:
     Vst3Plugin (juce::PluginDescription, std::unique_ptr<juce::AudioPluginInstance>);
 
@@ -46,4 +53,5 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::Array<juce::AudioProcessorParameter*> ownParameters;
     juce::MidiBuffer midiScratch;
+    std::unique_ptr<juce::AudioProcessorEditor> editor; // last: goes before the instance
 };
