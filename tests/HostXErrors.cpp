@@ -1,5 +1,12 @@
 #include "HostXErrors.h"
 
+#ifdef _WIN32
+
+// Windows has no X server.
+void handleXErrorsAsAHostDoes() {}
+
+#else
+
 // Kept apart from the framework's headers: Xlib's macros (None, Bool, Status) clash with them.
 #include <X11/Xlib.h>
 
@@ -16,3 +23,5 @@ void handleXErrorsAsAHostDoes()
     static const auto installed = [] { XSetErrorHandler (ignoreXError); return true; }();
     (void) installed;
 }
+
+#endif

@@ -1,4 +1,5 @@
-#include "HostedPlugin.h"
+#include "FormatParam.h"
+#include "PluginModule.h"
 
 #include <gtest/gtest.h>
 
@@ -8,25 +9,12 @@
 #include <windows.h>
 #include <winver.h>
 
-#include <ostream>
 #include <vector>
-
-// Defined with the other host tests; declared here so that both print formats alike.
-void PrintTo (HostedPlugin::Format format, std::ostream* out);
 
 // Windows shows a plug-in file's version resource in its properties, and hosts read it.
 namespace
 {
 using Format = HostedPlugin::Format;
-
-// The module Windows loads: for VST3 the DLL inside the bundle.
-juce::File binaryOf (Format format)
-{
-    auto file = HostedPlugin::pluginFile (format);
-    if (file.isDirectory())
-        file = file.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (file.getFileName());
-    return file;
-}
 
 class VersionResource
 {
@@ -77,16 +65,11 @@ private:
 };
 
 class VersionResourceTest : public ::testing::TestWithParam<Format> {};
-
-std::string formatLabel (const ::testing::TestParamInfo<Format>& info)
-{
-    return HostedPlugin::formatName (info.param).toStdString();
-}
 } // namespace
 
 TEST_P (VersionResourceTest, NamesTheCompanyProductAndVersion)
 {
-    const auto file = binaryOf (GetParam());
+    const auto file = pluginModuleFile (GetParam());
     VersionResource resource (file);
     ASSERT_TRUE (resource.isPresent()) << file.getFullPathName();
 
@@ -109,4 +92,4 @@ TEST_P (VersionResourceTest, NamesTheCompanyProductAndVersion)
     EXPECT_EQ (fixed->dwFileType, static_cast<DWORD> (VFT_DLL));
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, VersionResourceTest, ::testing::Values (Format::vst3, Format::vst2), formatLabel);
+MORVELANTE_FOR_EACH_FORMAT (VersionResourceTest);

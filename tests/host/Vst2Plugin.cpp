@@ -53,6 +53,7 @@ Vst2Plugin::Vst2Plugin (std::unique_ptr<juce::DynamicLibrary> lib, AEffect* e)
 
 Vst2Plugin::~Vst2Plugin()
 {
+    closeEditor();
     release();
     dispatch (effClose);
 }
@@ -192,4 +193,35 @@ juce::MemoryBlock Vst2Plugin::getState()
 void Vst2Plugin::setState (const juce::MemoryBlock& state)
 {
     dispatch (effSetChunk, 0, static_cast<VstIntPtr> (state.getSize()), const_cast<void*> (state.getData()));
+}
+
+juce::Rectangle<int> Vst2Plugin::openEditor (juce::Component& hostWindow)
+{
+    closeEditor();
+    if ((effect->flags & effFlagsHasEditor) == 0
+        || dispatch (effEditOpen, 0, 0, hostWindow.getWindowHandle()) == 0)
+        return {};
+    editorOpen = true;
+
+    ERect* rect = nullptr;
+    dispatch (effEditGetRect, 0, 0, &rect);
+    if (rect == nullptr)
+        return {};
+
+    const juce::Rectangle<int> bounds (rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    hostWindow.setSize (bounds.getWidth(), bounds.getHeight());
+    return bounds;
+}
+
+void Vst2Plugin::idleEditor()
+{
+    if (editorOpen)
+        dispatch (effEditIdle);
+}
+
+void Vst2Plugin::closeEditor()
+{
+    if (editorOpen)
+        dispatch (effEditClose);
+    editorOpen = false;
 }

@@ -2,6 +2,8 @@
 
 #include "HostedPlugin.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <pluginterfaces/fst/aeffectx.h>
 
 #include <vector>
@@ -43,6 +45,16 @@ public:
     void setState (const juce::MemoryBlock& state) override;
 
     AEffect& getEffect() { return *effect; }
+
+    // The plug-in's window as a VST2 host opens it: inside `hostWindow`, a window on the desktop,
+    // which takes the size the plug-in gives. Returns that size, empty when the plug-in has no
+    // window.
+    juce::Rectangle<int> openEditor (juce::Component& hostWindow);
+    // A VST2 host calls this regularly while the window is open; on Linux the plug-in handles
+    // its window's events there.
+    void idleEditor();
+    void closeEditor();
+
     VstIntPtr dispatch (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
 
 private:
@@ -60,6 +72,7 @@ private:
     int currentBlockSize = 512;
     int channels = 2;
     bool running = false;
+    bool editorOpen = false;
     std::vector<float> defaults;
     juce::AudioBuffer<float> outputScratch;
     std::vector<VstMidiEvent> midiEvents;

@@ -1,0 +1,122 @@
+#include "FormatParam.h"
+#include "HostXErrors.h"
+#include "Vst2Plugin.h"
+#include "Vst3Plugin.h"
+
+#include <gtest/gtest.h>
+
+#if JUCE_WINDOWS
+ #include "PluginModule.h"
+
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#endif
+
+namespace
+{
+using Format = HostedPlugin::Format;
+
+// A VST2 host's window for a plug-in: an opaque window on the desktop. (A see-through one would
+// be a layered window on Windows, which shows no child windows.)
+struct HostWindow final : juce::Component
+{
+    HostWindow()
+    {
+        setOpaque (true);
+        setSize (200, 200);
+        setTopLeftPosition (100, 100);
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+};
+
+#if JUCE_WINDOWS
+// Whether a visible window that `module` created lies anywhere inside `parent`.
+bool hasVisibleWindowOf (HWND parent, HMODULE module)
+{
+    struct Search { HMODULE module; bool found; } search { module, false };
+    EnumChildWindows (parent, [] (HWND window, LPARAM data) -> BOOL
+    {
+        auto& s = *reinterpret_cast<Search*> (data);
+        const auto owner = reinterpret_cast<HMODULE> (GetWindowLongPtrW (window, GWLP_HINSTANCE));
+        s.found = owner == s.module && IsWindowVisible (window);
+        return ! s.found;
+    }, reinterpret_cast<LPARAM> (&search));
+    return search.found;
+}
+#endif
+
+// The plug-in's window in each format, opened the way a host of that format opens it.
+class WindowHostTest : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        handleXErrorsAsAHostDoes();
+        plugin = HostedPlugin::load (GetParam());
+        ASSERT_NE (plugin, nullptr) << "could not load " << HostedPlugin::pluginFile (GetParam()).getFullPathName();
+        vst3 = dynamic_cast<Vst3Plugin*> (plugin.get());
+        vst2 = dynamic_cast<Vst2Plugin*> (plugin.get());
+    }
+
+    void TearDown() override
+    {
+        if (vst3 != nullptr)
+            vst3->closeEditor();
+        if (vst2 != nullptr)
+            vst2->closeEditor();
+        hostWindow.reset();
+        runFor (20);
+    }
+
+    // The host's window that shows the plug-in's, or nullptr when none opened.
+    juce::Component* open()
+    {
+        if (vst3 != nullptr)
+            return vst3->openEditor();
+
+        hostWindow = std::make_unique<HostWindow>();
+        return vst2->openEditor (*hostWindow).isEmpty() ? nullptr : hostWindow.get();
+    }
+
+    void runFor (int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 10)
+        {
+            if (vst2 != nullptr)
+                vst2->idleEditor();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+    }
+
+    std::unique_ptr<HostedPlugin> plugin;
+    Vst3Plugin* vst3 = nullptr;
+    Vst2Plugin* vst2 = nullptr;
+    std::unique_ptr<HostWindow> hostWindow;
+};
+} // namespace
+
+TEST_P (WindowHostTest, OpensItsWindowAtItsDefaultSizeInTheHostsWindow)
+{
+    auto* window = open();
+    ASSERT_NE (window, nullptr);
+    runFor (300);
+
+    EXPECT_TRUE (window->isOnDesktop());
+    // The pitch half at the default height of 512.
+    EXPECT_EQ (window->getWidth(), 453);
+    EXPECT_EQ (window->getHeight(), 512);
+
+   #if JUCE_WINDOWS
+    // The plug-in made a window of its own inside the host's, and shows it.
+    const auto module = GetModuleHandleW (pluginModuleFile (GetParam()).getFullPathName().toWideCharPointer());
+    ASSERT_NE (module, nullptr);
+    EXPECT_TRUE (hasVisibleWindowOf (static_cast<HWND> (window->getWindowHandle()), module));
+   #endif
+}
+
+MORVELANTE_FOR_EACH_FORMAT (WindowHostTest);
