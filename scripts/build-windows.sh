@@ -19,7 +19,7 @@ case "${1:-}" in
     *) echo "usage: $0 [--host-test]" >&2; exit 2 ;;
 esac
 
-missing() { echo "$0: $1 not found: install Debian's $2 package (apt-get install $2)" >&2; exit 1; }
+missing() { echo "$0: $1 is missing: install Debian's $2 (apt-get install $2)" >&2; exit 1; }
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing "the MinGW-w64 C++ compiler" g++-mingw-w64-x86-64-posix
 [ -f /usr/x86_64-w64-mingw32/include/zlib.h ] || missing "zlib for MinGW-w64" libz-mingw-w64-dev
 command -v dpkg-source >/dev/null || missing "dpkg-source" dpkg-dev

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-missing() { echo "$0: $1 not found: install Debian's $2 package (apt-get install $2)" >&2; exit 1; }
+missing() { echo "$0: $1 is missing: install Debian's $2 (apt-get install $2)" >&2; exit 1; }
 command -v wine >/dev/null || missing "Wine" "wine wine64"
 [ -x /usr/lib/wine/wine64 ] || missing "64-bit Wine" wine64
 command -v xvfb-run >/dev/null || missing "xvfb-run" xvfb
