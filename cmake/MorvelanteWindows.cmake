@@ -45,6 +45,7 @@ set_target_properties(Morvelante_VST PROPERTIES PREFIX "")
 # with MinGW's built-in definition; on x64 there is one calling convention, so empty is the same.
 target_compile_options(Morvelante_VST PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-U__cdecl> $<$<COMPILE_LANGUAGE:CXX>:-D__cdecl=>)
 
-# The debugging sections come with MinGW's runtime libraries and double the files' size.
+# Release files carry no symbol table, nor the debugging sections that MinGW's static C runtime
+# brings; together they would double the files' size.
 target_link_options(Morvelante_VST3 PRIVATE $<$<CONFIG:Release>:-s>)
 target_link_options(Morvelante_VST PRIVATE $<$<CONFIG:Release>:-s>)

@@ -74,6 +74,7 @@ exit $status
 '
 
 log=$build/wine-host-test.log
+rm -f "$log"
 status=0
 VST3_FILE=$vst3 VST2_FILE=$vst2 HOST_TEST=$host_test LOG=$log \
     timeout --kill-after=30 1800 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c "$session" || status=$?
@@ -84,5 +85,10 @@ fi
 
 passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log" 2>/dev/null | tail -n 1)
 failed=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\?, listed below.*/\1/p' "$log" 2>/dev/null | tail -n 1)
-echo "Wine: ${passed:-0} passed, ${failed:-0} failed"
+if [ -n "$passed$failed" ]; then
+    echo "Wine: ${passed:-0} passed, ${failed:-0} failed"
+else
+    echo "$0: the Windows host test reported no results" >&2
+    [ "$status" -ne 0 ] || status=1
+fi
 exit "$status"
