@@ -61,6 +61,12 @@ ShiftVoice::ShiftVoice (int n, float rate)
     transientThreshold = allocateArray<float> (m);
     smoothingCoeff = allocateArray<float> (m);
 
+    frameSineWindow = allocateArray<float> (n);
+    frameShortWindow = allocateArray<float> (n);
+    scratch = allocateArray<float> (3 * (n + 4));
+    std::fill (scratch, scratch + 3 * (n + 4), 0.0f);
+    windowTableFrame = 0;
+
     pitchRatio = targetPitchRatio = 1.0f;
     reset();
 
@@ -103,6 +109,9 @@ ShiftVoice::~ShiftVoice()
     freeBuffer (&ratioHistory);
     freeBuffer (&transientThreshold);
     freeBuffer (&smoothingCoeff);
+    freeBuffer (&frameSineWindow);
+    freeBuffer (&frameShortWindow);
+    freeBuffer (&scratch);
 
     fft.reset();
 }

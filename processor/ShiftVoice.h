@@ -93,6 +93,15 @@ public:
     std::unique_ptr<HartleyTransform> fft;
     int numChannels = 2;
 
+    // Working storage beyond the buffers above, allocated with them. The window tables hold
+    // sineWindow and shortWindow at the overlap-add's window index of each frame place for the
+    // frame length windowTableFrame (0: not filled yet); scratch holds straightened copies of
+    // the rings for the resampled analysis frame.
+    float* frameSineWindow = nullptr;    // N
+    float* frameShortWindow = nullptr;   // N
+    float* scratch = nullptr;            // 3 (N + 4)
+    int windowTableFrame = 0;
+
 private:
     static void releaseStorage (void* storage);
 
@@ -105,7 +114,12 @@ private:
     void buildTables();
     void analyse();
     void measureMagnitudes (int groupsEnd);
+    void buildResampledFrames();
     void overlapAdd();
+    void fillWindowTables();
+    void copyRatios (float* destination, int start, int count) const;
+    void addFrameRun (float* ring, int first, int count, const float* lo, const float* hi,
+                      const float* sw, const float* hw, const float* inside) const;
     void updateRatio();
     int binGroupsEnd() const noexcept;
 };

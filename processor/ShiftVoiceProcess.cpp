@@ -35,6 +35,20 @@ inline __m128 blend (__m128 mask, __m128 ifSet, __m128 ifClear)
 {
     return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
 }
+
+// a = source[index[l]] and b = source[index[l] + 1] in lane l: one 8-byte load per lane.
+inline void loadPairs (const float* source, const int32_t* index, __m128& a, __m128& b)
+{
+    const auto pair = [source] (int32_t i)
+    {
+        return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source + i)));
+    };
+
+    const __m128 low = _mm_unpacklo_ps (pair (index[0]), pair (index[1]));   // a0 a1 b0 b1
+    const __m128 high = _mm_unpacklo_ps (pair (index[2]), pair (index[3]));  // a2 a3 b2 b3
+    a = _mm_movelh_ps (low, high);
+    b = _mm_movehl_ps (high, low);
+}
 } // namespace
 #endif
 
@@ -84,40 +98,22 @@ int ShiftVoice::binGroupsEnd() const noexcept
 void ShiftVoice::analyse()
 {
     const int n = fftSize;
-    const float length = (float) n;
-    // inputPos - N, reduced modulo N: the oldest sample in the ring.
-    const int oldest = inputPos;
 
-    for (int c = 0; c < numChannels; ++c)
+    if (pitchRatio < 1.0f)
     {
-        float* f = frame[c];
-        const float* ring = inputRing[c];
+        buildResampledFrames();
+    }
+    else
+    {
+        // inputPos - N, reduced modulo N: the oldest sample in the ring. Two contiguous runs of
+        // the ring, oldest first.
+        const int oldest = inputPos;
+        const int firstRun = n - oldest;
 
-        if (pitchRatio < 1.0f)
+        for (int c = 0; c < numChannels; ++c)
         {
-            // Only the oldest pitchRatio * N samples, stretched over the whole frame.
-            for (int j = 0; j < n; ++j)
-            {
-                const float p = (float) j * ratioHistory[(oldest + j) & inputMask];
-
-                if (p >= length)
-                {
-                    f[j] = 0.0f;
-                }
-                else
-                {
-                    const int i = (int) p;
-                    const float fraction = p - (float) i;
-                    const float a = ring[(oldest + i) & inputMask];
-                    const float b = ring[(oldest + i + 1) & inputMask];
-                    f[j] = ((b - a) * fraction + a) * sineWindow[j];
-                }
-            }
-        }
-        else
-        {
-            // Two contiguous runs of the ring, oldest first.
-            const int firstRun = n - oldest;
+            float* f = frame[c];
+            const float* ring = inputRing[c];
 
             for (int j = 0; j < firstRun; ++j)
                 f[j] = sineWindow[j] * ring[oldest + j];
@@ -125,9 +121,10 @@ void ShiftVoice::analyse()
             for (int j = firstRun; j < n; ++j)
                 f[j] = sineWindow[j] * ring[j - firstRun];
         }
-
-        fft->forward (f);
     }
+
+    for (int c = 0; c < numChannels; ++c)
+        fft->forward (frame[c]);
 
     const int groupsEnd = binGroupsEnd();
     measureMagnitudes (groupsEnd);
@@ -382,14 +379,288 @@ void ShiftVoice::synthesise (int channel)
     fft->inverse (highFrame[channel]);
 }
 
+/*  The frame of the oldest pitchRatio * N samples, stretched over N points. Sample j reads the
+    ring at p = j * ratioHistory[oldest + j], between places i = trunc (p) and i + 1 (the one
+    after the newest being the oldest again); p at or beyond N gives 0. */
+void ShiftVoice::buildResampledFrames()
+{
+    const int n = fftSize;
+    const float length = (float) n;
+    const int oldest = inputPos;
+    const int firstRun = n - oldest;
+
+   #if MORVELANTE_VOICE_SSE2
+    /*  The rings and the ratios are first straightened, oldest first, so that places i and
+        i + 1 of a channel load as one pair and four frame samples are worked side by side; each
+        lane still does the float operations of its own sample in the written order. */
+    const int stride = n + 4;
+    float* ratios = scratch + 2 * stride;
+
+    std::memcpy (ratios, ratioHistory + oldest, sizeof (float) * (size_t) firstRun);
+    std::memcpy (ratios + firstRun, ratioHistory, sizeof (float) * (size_t) oldest);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* straight = scratch + c * stride;
+        std::memcpy (straight, inputRing[c] + oldest, sizeof (float) * (size_t) firstRun);
+        std::memcpy (straight + firstRun, inputRing[c], sizeof (float) * (size_t) oldest);
+        straight[n] = straight[0];
+    }
+
+    const __m128 limit = _mm_set1_ps (length);
+    const __m128 four = _mm_set1_ps (4.0f);
+    __m128 place = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
+    alignas (16) int32_t index[4];
+
+    for (int j = 0; j < n; j += 4)
+    {
+        const __m128 p = _mm_mul_ps (place, _mm_loadu_ps (ratios + j));
+        place = _mm_add_ps (place, four);
+        const __m128 inside = _mm_cmpnge_ps (p, limit);
+        const __m128i whole = _mm_and_si128 (_mm_cvttps_epi32 (p), _mm_castps_si128 (inside));
+        const __m128 fraction = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (index), whole);
+        const __m128 window = _mm_load_ps (sineWindow + j);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float* straight = scratch + c * stride;
+            __m128 a, b;
+            loadPairs (straight, index, a, b);
+            const __m128 value = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (_mm_sub_ps (b, a), fraction), a), window);
+            _mm_store_ps (frame[c] + j, _mm_and_ps (inside, value));
+        }
+    }
+   #else
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* f = frame[c];
+        const float* ring = inputRing[c];
+
+        for (int j = 0; j < n; ++j)
+        {
+            const float p = (float) j * ratioHistory[(oldest + j) & inputMask];
+
+            if (p >= length)
+            {
+                f[j] = 0.0f;
+            }
+            else
+            {
+                const int i = (int) p;
+                const float fraction = p - (float) i;
+                const float a = ring[(oldest + i) & inputMask];
+                const float b = ring[(oldest + i + 1) & inputMask];
+                f[j] = ((b - a) * fraction + a) * sineWindow[j];
+            }
+        }
+    }
+
+    juce::ignoreUnused (firstRun);
+   #endif
+}
+
+// count ratios of the history from ring place start on (taken modulo N), then zeros up to a
+// whole group of four.
+void ShiftVoice::copyRatios (float* destination, int start, int count) const
+{
+    const int from = start & inputMask;
+    const int firstRun = std::min (count, fftSize - from);
+    std::memcpy (destination, ratioHistory + from, sizeof (float) * (size_t) firstRun);
+    std::memcpy (destination + firstRun, ratioHistory, sizeof (float) * (size_t) (count - firstRun));
+
+    for (int k = count; (k & 3) != 0; ++k)
+        destination[k] = 0.0f;
+}
+
+// The window index of frame place j is trunc (q_j), q_0 = 0, q_(j+1) = q_j + N / F accumulated
+// in float; it depends on the frame length alone.
+void ShiftVoice::fillWindowTables()
+{
+    const int frameLength = synthesisFrame;
+    const float windowStep = (float) fftSize / (float) frameLength;
+    float windowPos = 0.0f;
+
+    for (int j = 0; j < frameLength; ++j)
+    {
+        const int w = (int) windowPos;
+        windowPos += windowStep;
+        frameSineWindow[j] = sineWindow[w];
+        frameShortWindow[j] = shortWindow[w];
+    }
+
+    windowTableFrame = frameLength;
+}
+
+#if MORVELANTE_VOICE_SSE2
+namespace
+{
+/*  One run of frame places into contiguous ring places: the added part (x += lo * sw, then
+    x += hi * hw) or the replaced part (x = lo * sw, then x += hi * hw); a place without a source
+    value (its mask 0) keeps x in the added part and gets 0 in the replaced part. */
+template <bool replace>
+void addToRing (float* x, const float* lo, const float* hi, const float* sw, const float* hw,
+                const float* inside, int count)
+{
+    int k = 0;
+
+    for (; k + 4 <= count; k += 4)
+    {
+        const __m128 mask = _mm_loadu_ps (inside + k);
+        const __m128 low = _mm_mul_ps (_mm_loadu_ps (lo + k), _mm_loadu_ps (sw + k));
+        const __m128 high = _mm_mul_ps (_mm_loadu_ps (hi + k), _mm_loadu_ps (hw + k));
+
+        if constexpr (replace)
+        {
+            _mm_storeu_ps (x + k, _mm_and_ps (mask, _mm_add_ps (low, high)));
+        }
+        else
+        {
+            const __m128 old = _mm_loadu_ps (x + k);
+            _mm_storeu_ps (x + k, blend (mask, _mm_add_ps (_mm_add_ps (old, low), high), old));
+        }
+    }
+
+    for (; k < count; ++k)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, inside + k, sizeof (bits));
+
+        if (bits != 0)
+        {
+            if constexpr (replace)
+                x[k] = lo[k] * sw[k];
+            else
+                x[k] += lo[k] * sw[k];
+
+            x[k] += hi[k] * hw[k];
+        }
+        else if constexpr (replace)
+        {
+            x[k] = 0.0f;
+        }
+    }
+}
+} // namespace
+
+/*  Frame places first .. first + count - 1 of one channel into its ring, split where the ring
+    wraps and where the added part ends; the pointers are at frame place `first`. */
+void ShiftVoice::addFrameRun (float* ring, int first, int count, const float* lo, const float* hi,
+                              const float* sw, const float* hw, const float* inside) const
+{
+    const int base = outputPos + fftSize + first;
+    int k = 0;
+
+    while (k < count)
+    {
+        const int place = (base + k) & outputMask;
+        const int j = first + k;
+        int run = std::min (count - k, ringSize - place);
+
+        if (j < addLength)
+        {
+            run = std::min (run, addLength - j);
+            addToRing<false> (ring + place, lo + k, hi + k, sw + k, hw + k, inside + k, run);
+        }
+        else
+        {
+            addToRing<true> (ring + place, lo + k, hi + k, sw + k, hw + k, inside + k, run);
+        }
+
+        k += run;
+    }
+}
+#endif
+
 void ShiftVoice::overlapAdd()
 {
     const int n = fftSize;
     const float length = (float) n;
     const int frameLength = synthesisFrame;
+
+   #if MORVELANTE_VOICE_SSE2
+    /*  Both channels share the ratios, positions and windows of each frame place, so those are
+        worked out once per place, four places side by side, in chunks that stay in the cache.
+        Every lane does the float operations of its place in the written order. */
+    constexpr int chunk = 256;
+    alignas (16) float inside[chunk];
+    alignas (16) float ratios[chunk];
+    const __m128 limit = _mm_set1_ps (length);
+    const __m128 four = _mm_set1_ps (4.0f);
+
+    if (pitchRatio < 1.0f)
+    {
+        // Place j takes frame sample j with window index j; it has a source value while
+        // j * ratioHistory[outputPos - N + j] stays below N.
+        for (int first = 0; first < frameLength; first += chunk)
+        {
+            const int count = std::min (chunk, frameLength - first);
+            copyRatios (ratios, inputPos + first, count);
+
+            __m128 place = _mm_add_ps (_mm_set1_ps ((float) first), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+
+            for (int k = 0; k < count; k += 4)
+            {
+                _mm_store_ps (inside + k, _mm_cmpnge_ps (_mm_mul_ps (place, _mm_load_ps (ratios + k)), limit));
+                place = _mm_add_ps (place, four);
+            }
+
+            for (int c = 0; c < numChannels; ++c)
+                addFrameRun (outputRing[c], first, count, frame[c] + first, highFrame[c] + first,
+                             sineWindow + first, shortWindow + first, inside);
+        }
+
+        return;
+    }
+
+    // Ratio 1 or above: place j reads the frames at p = j * r, r the ratio of the j-th of the last
+    // F input samples, between i = trunc (p) and i + 1; p at or beyond N gives no source value.
+    if (windowTableFrame != frameLength)
+        fillWindowTables();
+
+    alignas (16) float lo[2][chunk];
+    alignas (16) float hi[2][chunk];
+    alignas (16) int32_t index[4];
+    const int firstRatio = inputPos - frameLength + n;
+
+    for (int first = 0; first < frameLength; first += chunk)
+    {
+        const int count = std::min (chunk, frameLength - first);
+        copyRatios (ratios, firstRatio + first, count);
+
+        __m128 place = _mm_add_ps (_mm_set1_ps ((float) first), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+
+        for (int k = 0; k < count; k += 4)
+        {
+            const __m128 p = _mm_mul_ps (place, _mm_load_ps (ratios + k));
+            place = _mm_add_ps (place, four);
+            const __m128 mask = _mm_cmpnge_ps (p, limit);
+            const __m128i whole = _mm_and_si128 (_mm_cvttps_epi32 (p), _mm_castps_si128 (mask));
+            const __m128 fraction = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (index), whole);
+            _mm_store_ps (inside + k, mask);
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                __m128 a, b;
+                loadPairs (frame[c], index, a, b);
+                _mm_store_ps (lo[c] + k, _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction)));
+                loadPairs (highFrame[c], index, a, b);
+                _mm_store_ps (hi[c] + k, _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction)));
+            }
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+            addFrameRun (outputRing[c], first, count, lo[c], hi[c], frameSineWindow + first,
+                         frameShortWindow + first, inside);
+    }
+   #else
     const int added = addLength;
     // outputPos - N, kept non-negative: place j of the frame is read by the (j + 1)-th next call.
     const int base = outputPos + n;
+
+    if (pitchRatio >= 1.0f && windowTableFrame != frameLength)
+        fillWindowTables();
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -428,15 +699,11 @@ void ShiftVoice::overlapAdd()
         {
             // Ratios of the last F input samples; inputPos - F + N stays non-negative.
             const int firstRatio = inputPos - frameLength + n;
-            const float windowStep = length / (float) frameLength;
-            float windowPos = 0.0f;
 
             for (int j = 0; j < frameLength; ++j)
             {
                 float& x = ring[(base + j) & outputMask];
                 const float p = (float) j * ratioHistory[(firstRatio + j) & inputMask];
-                const int w = (int) windowPos;
-                windowPos += windowStep;
 
                 if (p >= length)
                 {
@@ -453,17 +720,18 @@ void ShiftVoice::overlapAdd()
 
                 if (j < added)
                 {
-                    x += lo * sineWindow[w];
-                    x += hi * shortWindow[w];
+                    x += lo * frameSineWindow[j];
+                    x += hi * frameShortWindow[j];
                 }
                 else
                 {
-                    x = lo * sineWindow[w];
-                    x += hi * shortWindow[w];
+                    x = lo * frameSineWindow[j];
+                    x += hi * frameShortWindow[j];
                 }
             }
         }
     }
+   #endif
 }
 
 void ShiftVoice::updateRatio()
