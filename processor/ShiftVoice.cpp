@@ -63,6 +63,7 @@ ShiftVoice::ShiftVoice (int n, float rate)
 
     frameSineWindow = allocateArray<float> (n);
     frameShortWindow = allocateArray<float> (n);
+    paddedSmoothingCoeff = allocateArray<float> (m + 2 * envelopeLead);
     scratch = allocateArray<float> (3 * (n + 4));
     std::fill (scratch, scratch + 3 * (n + 4), 0.0f);
     windowTableFrame = 0;
@@ -111,6 +112,7 @@ ShiftVoice::~ShiftVoice()
     freeBuffer (&smoothingCoeff);
     freeBuffer (&frameSineWindow);
     freeBuffer (&frameShortWindow);
+    freeBuffer (&paddedSmoothingCoeff);
     freeBuffer (&scratch);
 
     fft.reset();
@@ -172,6 +174,9 @@ void ShiftVoice::buildTables()
             smoothingCoeff[k] = std::exp (-1.5707964f * a);
             a += step;
         }
+
+        std::fill (paddedSmoothingCoeff, paddedSmoothingCoeff + m + 2 * envelopeLead, 0.0f);
+        std::copy (smoothingCoeff, smoothingCoeff + m, paddedSmoothingCoeff + envelopeLead);
     }
 
     // Sine window over the whole frame; the angle accumulates in double, the sine is taken in float.

@@ -93,13 +93,16 @@ public:
     std::unique_ptr<HartleyTransform> fft;
     int numChannels = 2;
 
-    // Working storage beyond the buffers above, allocated with them. The window tables hold
-    // sineWindow and shortWindow at the overlap-add's window index of each frame place for the
-    // frame length windowTableFrame (0: not filled yet); scratch holds straightened copies of
-    // the rings for the resampled analysis frame.
-    float* frameSineWindow = nullptr;    // N
-    float* frameShortWindow = nullptr;   // N
-    float* scratch = nullptr;            // 3 (N + 4)
+    /*  Working storage beyond the buffers above, allocated with them. The window tables hold
+        sineWindow and shortWindow at the overlap-add's window index of each frame place for the
+        frame length windowTableFrame (0: not filled yet). paddedSmoothingCoeff is smoothingCoeff
+        with envelopeLead zeros before and after it. scratch holds straightened copies of the
+        rings for a resampled analysis frame, and the envelopes while they are smoothed. */
+    static constexpr int envelopeLead = 48;
+    float* frameSineWindow = nullptr;       // N
+    float* frameShortWindow = nullptr;      // N
+    float* paddedSmoothingCoeff = nullptr;  // M + 2 envelopeLead
+    float* scratch = nullptr;               // 3 (N + 4), at least 4 (M + 2 envelopeLead)
     int windowTableFrame = 0;
 
 private:
