@@ -71,8 +71,8 @@ void ShiftEngine::process (const float* in, float* out, int32_t numChannels) noe
     {
         // Voice 0 sounds all the time; the Single note is already in pitchSemitones.
         const float a = (processor->voiceSlots[0].semitones + pitchSemitones) * semitoneToLog;
-        const float pitchRatio = std::exp (a);
-        const float formantRatio = timbreOn ? std::exp (a + timbreSemitones * -semitoneToLog) : 1.0f;
+        const float pitchRatio = pitchExponential[0] (a);
+        const float formantRatio = timbreOn ? formantExponential[0] (a + timbreSemitones * -semitoneToLog) : 1.0f;
 
         voices[0]->setRatios (pitchRatio, formantRatio);
         voices[0]->process (in, tmp, numChannels);
@@ -89,10 +89,11 @@ void ShiftEngine::process (const float* in, float* out, int32_t numChannels) noe
         // The note offset cancels in the formant ratio: every note keeps the same envelope.
         const float s = slot.semitones;
         const float a = (pitchSemitones + s) * semitoneToLog;
-        const float pitchRatio = std::exp (a);
-        const float formantRatio = timbreOn ? std::exp (a + (s + timbreSemitones) * -semitoneToLog) : 1.0f;
+        const auto index = static_cast<size_t> (slot.voiceIndex);
+        const float pitchRatio = pitchExponential[index] (a);
+        const float formantRatio = timbreOn ? formantExponential[index] (a + (s + timbreSemitones) * -semitoneToLog) : 1.0f;
 
-        auto& voice = *voices[static_cast<size_t> (slot.voiceIndex)];
+        auto& voice = *voices[index];
         voice.setRatios (pitchRatio, formantRatio);
 
         // A slot still waiting out its start delay adds nothing, but its voice keeps running

@@ -4,7 +4,9 @@
 #include "ShiftVoice.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class MorvelanteAudioProcessor;
@@ -40,4 +42,27 @@ public:
     float sampleRate = 0.0f;
     MorvelanteAudioProcessor* processor;
     bool ready = false;
+
+private:
+    // The exponential of the argument it was last given: a ratio whose argument has not moved
+    // since the previous sample (equal arguments have equal exponentials) costs no call.
+    struct Exponential
+    {
+        float argument = std::numeric_limits<float>::quiet_NaN();
+        float value = 0.0f;
+
+        float operator() (float a) noexcept
+        {
+            if (! (a == argument))
+            {
+                argument = a;
+                value = std::exp (a);
+            }
+
+            return value;
+        }
+    };
+
+    // One pair per voice: pitch ratio, formant ratio.
+    std::array<Exponential, 8> pitchExponential, formantExponential;
 };

@@ -54,8 +54,6 @@ inline void loadPairs (const float* source, const int32_t* index, __m128& a, __m
 
 void ShiftVoice::process (const float* input, float* output, int channels)
 {
-    const juce::ScopedNoDenormals noDenormals;
-
     numChannels = channels;
     ratioHistory[inputPos] = targetPitchRatio;
 
@@ -71,13 +69,24 @@ void ShiftVoice::process (const float* input, float* output, int channels)
     inputPos = (inputPos + 1) & inputMask;
     outputPos = (outputPos + 1) & outputMask;
 
-    if (++analysisCount >= analysisHop)
+    const bool analysisDue = ++analysisCount >= analysisHop;
+    const bool synthesisDue = ++synthesisCount >= synthesisHop;
+
+    if (! analysisDue && ! synthesisDue)
+        return;
+
+    /*  The steps above only move samples; all float arithmetic of the call happens from here on,
+        inside the denormal guard. Setting and restoring the floating-point mode costs more than
+        the rest of a plain sample step, so it is done only on the calls that do frame work. */
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (analysisDue)
     {
         analysisCount = 0;
         analyse();
     }
 
-    if (++synthesisCount >= synthesisHop)
+    if (synthesisDue)
     {
         synthesisCount = 0;
 
