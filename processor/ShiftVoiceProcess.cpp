@@ -311,13 +311,19 @@ void ShiftVoice::synthesise (int channel)
         __m128 ar = _mm_sub_ps (_mm_mul_ps (pr, tr), _mm_mul_ps (pi, ti));
         __m128 ai = _mm_add_ps (_mm_mul_ps (pi, tr), _mm_mul_ps (pr, ti));
 
-        const __m128 length = _mm_add_ps (_mm_sqrt_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (ar, ar), tiny),
-                                                                   _mm_mul_ps (ai, ai))),
-                                          tiny);
-        const __m128 l = _mm_div_ps (one, length);
+        // Renormalisation is due in a bin once every 256 analyses: the square root and the
+        // division are skipped for the groups where no lane needs them.
         const __m128 renormalise = countEquals (stableCount + k, 254);
-        ar = blend (renormalise, _mm_mul_ps (ar, l), ar);
-        ai = blend (renormalise, _mm_mul_ps (ai, l), ai);
+
+        if (_mm_movemask_ps (renormalise) != 0)
+        {
+            const __m128 length = _mm_add_ps (_mm_sqrt_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (ar, ar), tiny),
+                                                                       _mm_mul_ps (ai, ai))),
+                                              tiny);
+            const __m128 l = _mm_div_ps (one, length);
+            ar = blend (renormalise, _mm_mul_ps (ar, l), ar);
+            ai = blend (renormalise, _mm_mul_ps (ai, l), ai);
+        }
 
         const __m128 restart = countEquals (stableCount + k, 0);
         ar = blend (restart, tr, ar);
