@@ -310,6 +310,81 @@ void head (float* x, int32_t log2n, const float* firstPassTable, float root2)
 }
 
 #endif
+
+/*  Four transforms side by side, one per lane of each group of four floats. */
+#if MORVELANTE_HARTLEY_SSE2
+using Four = Lanes;
+
+inline Four loadFour (const float* p)           { return { _mm_load_ps (p) }; }
+inline void storeFour (float* p, Four a)        { _mm_store_ps (p, a.v); }
+inline Four splatFour (float f)                 { return { _mm_set1_ps (f) }; }
+#else
+struct Four
+{
+    float v[4];
+};
+
+inline Four operator+ (Four a, Four b) { return { { a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3] } }; }
+inline Four operator- (Four a, Four b) { return { { a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2], a.v[3] - b.v[3] } }; }
+inline Four operator* (Four a, Four b) { return { { a.v[0] * b.v[0], a.v[1] * b.v[1], a.v[2] * b.v[2], a.v[3] * b.v[3] } }; }
+
+inline Four loadFour (const float* p)           { return { { p[0], p[1], p[2], p[3] } }; }
+inline void storeFour (float* p, Four a)        { p[0] = a.v[0]; p[1] = a.v[1]; p[2] = a.v[2]; p[3] = a.v[3]; }
+inline Four splatFour (float f)                 { return { { f, f, f, f } }; }
+#endif
+
+// One radix-4 pass over four interleaved transforms; `table` holds each twiddle in four lanes.
+void radix4PassFour (float* x, int32_t n, int32_t m, const float* table, Four root2)
+{
+    const int32_t h = m >> 1;
+
+    for (int32_t i = 0; i < n; i += 4 * m)
+    {
+        float* g = x + 4 * i;
+        const auto at = [g] (int32_t j) { return g + 4 * j; };
+
+        {
+            Four a = loadFour (at (0)), b = loadFour (at (m)), c = loadFour (at (2 * m)), d = loadFour (at (3 * m));
+            fourPoint (a, b, c, d);
+            storeFour (at (0), a);
+            storeFour (at (m), b);
+            storeFour (at (2 * m), c);
+            storeFour (at (3 * m), d);
+        }
+
+        {
+            Four a = loadFour (at (h)), b = loadFour (at (m + h)), c = loadFour (at (2 * m + h)), d = loadFour (at (3 * m + h));
+            halfButterfly (a, b, c, d, root2);
+            storeFour (at (h), a);
+            storeFour (at (m + h), b);
+            storeFour (at (2 * m + h), c);
+            storeFour (at (3 * m + h), d);
+        }
+
+        const float* w = table;
+
+        for (int32_t k = 1; k < h; ++k, w += 24)
+        {
+            Four t = loadFour (at (k)), u = loadFour (at (m - k));
+            Four y1 = loadFour (at (m + k)), y1r = loadFour (at (2 * m - k));
+            Four y2 = loadFour (at (2 * m + k)), y2r = loadFour (at (3 * m - k));
+            Four y3 = loadFour (at (3 * m + k)), y3r = loadFour (at (4 * m - k));
+
+            butterfly (t, u, y1, y1r, y2, y2r, y3, y3r,
+                       loadFour (w), loadFour (w + 4), loadFour (w + 8),
+                       loadFour (w + 12), loadFour (w + 16), loadFour (w + 20));
+
+            storeFour (at (k), t);
+            storeFour (at (m - k), u);
+            storeFour (at (m + k), y1);
+            storeFour (at (2 * m - k), y1r);
+            storeFour (at (2 * m + k), y2);
+            storeFour (at (3 * m - k), y2r);
+            storeFour (at (3 * m + k), y3);
+            storeFour (at (4 * m - k), y3r);
+        }
+    }
+}
 } // namespace
 
 HartleyTransform::HartleyTransform (int32_t n)
@@ -372,6 +447,29 @@ void HartleyTransform::initTables (int32_t n)
 
     swapCount = (int32_t) swapPairs.size();
 
+    fourLaneTwiddles.clear();
+    fourLaneTwiddles.reserve (4 * twiddles.size());
+
+    for (const float w : twiddles)
+        fourLaneTwiddles.insert (fourLaneTwiddles.end(), 4, w);
+
+    // inverse() exchanges places N/2 + j and N - j (1 <= j < N/4), then each swap pair.
+    std::vector<int32_t> order ((size_t) n);
+
+    for (int32_t i = 0; i < n; ++i)
+        order[(size_t) i] = i;
+
+    for (int32_t j = 1; j < n / 4; ++j)
+        std::swap (order[(size_t) (halfSize + j)], order[(size_t) (n - j)]);
+
+    for (const auto& pair : swapPairs)
+        std::swap (order[(size_t) pair.a], order[(size_t) pair.b]);
+
+    inverseSources.resize ((size_t) n);
+
+    for (int32_t i = 0; i < n; ++i)
+        inverseSources[(size_t) i] = 4 * order[(size_t) i];
+
    #if MORVELANTE_HARTLEY_SSE2
     log2Size = e;
     buildVectorTables();
@@ -401,6 +499,52 @@ void HartleyTransform::inverse (float* x) const
 {
     reorderPairs (x);
     transform (x);
+}
+
+void HartleyTransform::inverseFour (const float* spectra, float* frames) const
+{
+    const int32_t n = size;
+    const Four root2 = splatFour (sqrt2);
+    const int32_t* source = inverseSources.data();
+
+    if (oddPower == 0)
+    {
+        for (int32_t i = 0; i < n; i += 4)
+        {
+            Four a = loadFour (spectra + source[i]), b = loadFour (spectra + source[i + 1]);
+            Four c = loadFour (spectra + source[i + 2]), d = loadFour (spectra + source[i + 3]);
+            fourPoint (a, b, c, d);
+            float* g = frames + 4 * i;
+            storeFour (g, a);
+            storeFour (g + 4, b);
+            storeFour (g + 8, c);
+            storeFour (g + 12, d);
+        }
+    }
+    else
+    {
+        for (int32_t i = 0; i < n; i += 8)
+        {
+            Four v[8];
+
+            for (int32_t c = 0; c < 8; ++c)
+                v[c] = loadFour (spectra + source[i + c]);
+
+            eightPoint (v, root2);
+            float* g = frames + 4 * i;
+
+            for (int32_t c = 0; c < 8; ++c)
+                storeFour (g + 4 * c, v[c]);
+        }
+    }
+
+    const float* table = fourLaneTwiddles.data();
+
+    for (int32_t m = int32_t (1) << (oddPower + 2); m <= n / 4; m *= 4)
+    {
+        radix4PassFour (frames, n, m, table, root2);
+        table += 24 * (m / 2 - 1);
+    }
 }
 
 void HartleyTransform::reorderPairs (float* x) const

@@ -50,6 +50,13 @@ public:
     // Out of the paired layout, then transform(): inverse (forward (x)) == N * x.
     void inverse (float* x) const;
 
+    /*  inverse() of four spectra at once, from `spectra` into `frames` (both 16-byte aligned,
+        N groups of four floats: lane l of group n is element n of spectrum l; `spectra` is left
+        as it was). Each lane goes through exactly the float operations of inverse() on its own
+        spectrum; working whole groups needs no shuffling, and the reordering out of the paired
+        layout and the bit reversal are folded into the first pass's loads. */
+    void inverseFour (const float* spectra, float* frames) const;
+
     // Six floats per entry: cos, sin of k*theta, 2k*theta, 3k*theta; pass after pass.
     std::vector<float> twiddles;
     std::vector<SwapPair> swapPairs;
@@ -62,6 +69,11 @@ public:
 private:
     void transformScalar (float* x) const;
     void reorderPairs (float* x) const;
+
+    // The twiddles of `twiddles`, each repeated in four lanes, and for each place of the first
+    // pass the spectrum element that inverse() brings there, times four, for inverseFour.
+    std::vector<float> fourLaneTwiddles;
+    std::vector<int32_t> inverseSources;
 
    #if MORVELANTE_HARTLEY_SSE2
     void buildVectorTables();

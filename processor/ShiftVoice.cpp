@@ -64,8 +64,10 @@ ShiftVoice::ShiftVoice (int n, float rate)
     frameSineWindow = allocateArray<float> (n);
     frameShortWindow = allocateArray<float> (n);
     paddedSmoothingCoeff = allocateArray<float> (m + 2 * envelopeLead);
-    scratch = allocateArray<float> (3 * (n + 4));
-    std::fill (scratch, scratch + 3 * (n + 4), 0.0f);
+    synthesisFrames = allocateArray<float> (4 * (n + 1));
+    std::fill (synthesisFrames, synthesisFrames + 4 * (n + 1), 0.0f);
+    scratch = allocateArray<float> (4 * (n + 4));
+    std::fill (scratch, scratch + 4 * (n + 4), 0.0f);
     windowTableFrame = 0;
 
     pitchRatio = targetPitchRatio = 1.0f;
@@ -113,6 +115,7 @@ ShiftVoice::~ShiftVoice()
     freeBuffer (&frameSineWindow);
     freeBuffer (&frameShortWindow);
     freeBuffer (&paddedSmoothingCoeff);
+    freeBuffer (&synthesisFrames);
     freeBuffer (&scratch);
 
     fft.reset();

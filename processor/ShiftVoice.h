@@ -95,14 +95,18 @@ public:
 
     /*  Working storage beyond the buffers above, allocated with them. The window tables hold
         sineWindow and shortWindow at the overlap-add's window index of each frame place for the
-        frame length windowTableFrame (0: not filled yet). paddedSmoothingCoeff is smoothingCoeff
-        with envelopeLead zeros before and after it. scratch holds straightened copies of the
-        rings for a resampled analysis frame, and the envelopes while they are smoothed. */
+        frame length windowTableFrame (0: not filled yet). synthesisFrames holds the low- and
+        high-band synthesis spectra and then frames of both channels interleaved, so that one
+        four-lane inverse transform makes all of them from the spectra that synthesise() leaves,
+        interleaved the same way, in scratch. paddedSmoothingCoeff is smoothingCoeff
+        with envelopeLead zeros before and after it. Besides, scratch holds straightened copies
+        of the rings for a resampled analysis frame, and the envelopes while they are smoothed. */
     static constexpr int envelopeLead = 48;
     float* frameSineWindow = nullptr;       // N
     float* frameShortWindow = nullptr;      // N
     float* paddedSmoothingCoeff = nullptr;  // M + 2 envelopeLead
-    float* scratch = nullptr;               // 3 (N + 4), at least 4 (M + 2 envelopeLead)
+    float* synthesisFrames = nullptr;       // 4 (N + 1): groups of four, see overlapAdd
+    float* scratch = nullptr;               // 4 (N + 4)
     int windowTableFrame = 0;
 
 private:

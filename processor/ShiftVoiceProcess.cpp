@@ -36,6 +36,30 @@ inline __m128 blend (__m128 mask, __m128 ifSet, __m128 ifClear)
     return _mm_or_ps (_mm_and_ps (mask, ifSet), _mm_andnot_ps (mask, ifClear));
 }
 
+// Four bins' low and high values into lanes 2c, 2c + 1 of four consecutive groups (p at the
+// first group's lane 2c); `alone` writes whole groups with zeros in lanes 2 and 3.
+inline void storeBandPairs (float* p, __m128 low, __m128 high, bool alone)
+{
+    const __m128 first = _mm_unpacklo_ps (low, high);    // l0 h0 l1 h1
+    const __m128 second = _mm_unpackhi_ps (low, high);   // l2 h2 l3 h3
+
+    if (alone)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        _mm_store_ps (p, _mm_movelh_ps (first, zero));
+        _mm_store_ps (p + 4, _mm_movehl_ps (zero, first));
+        _mm_store_ps (p + 8, _mm_movelh_ps (second, zero));
+        _mm_store_ps (p + 12, _mm_movehl_ps (zero, second));
+    }
+    else
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (p), first);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (p + 4), first);
+        _mm_storel_pi (reinterpret_cast<__m64*> (p + 8), second);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (p + 12), second);
+    }
+}
+
 // a = source[index[l]] and b = source[index[l] + 1] in lane l: one 8-byte load per lane.
 inline void loadPairs (const float* source, const int32_t* index, __m128& a, __m128& b)
 {
@@ -51,6 +75,21 @@ inline void loadPairs (const float* source, const int32_t* index, __m128& a, __m
 }
 } // namespace
 #endif
+
+namespace
+{
+inline void storeBandPair (float* p, float low, float high, bool alone)
+{
+    p[0] = low;
+    p[1] = high;
+
+    if (alone)
+    {
+        p[2] = 0.0f;
+        p[3] = 0.0f;
+    }
+}
+} // namespace
 
 void ShiftVoice::process (const float* input, float* output, int channels)
 {
@@ -93,6 +132,7 @@ void ShiftVoice::process (const float* input, float* output, int channels)
         for (int c = 0; c < numChannels; ++c)
             synthesise (c);
 
+        fft->inverseFour (scratch, synthesisFrames);
         overlapAdd();
         updateRatio();
     }
@@ -284,10 +324,13 @@ void ShiftVoice::synthesise (int channel)
 {
     const int m = numBins;
     const float* amplitude = appliedFormantRatio != 1.0f ? correctedMagnitude[channel] : magnitude[channel];
-    float* lowRe = frame[channel];
-    float* lowIm = frame[channel] + m;
-    float* highRe = highFrame[channel];
-    float* highIm = highFrame[channel] + m;
+    // Bin k's low and high values go to lanes 2c and 2c + 1 of group k (real) and of group M + k
+    // (imaginary) of the interleaved synthesis spectra, kept in the scratch storage until the
+    // inverse transform takes them into synthesisFrames. A single channel fills whole groups,
+    // with zeros in lanes 2 and 3.
+    float* re = scratch + 2 * channel;
+    float* im = scratch + 4 * m + 2 * channel;
+    const bool alone = numChannels == 1;
     float* accRe = accumulatedPhasor[channel];
     float* accIm = accumulatedPhasor[channel] + m;
     const float* stepRe = phaseStep[channel];
@@ -336,10 +379,8 @@ void ShiftVoice::synthesise (int channel)
         const __m128 vi = _mm_mul_ps (ai, g);
         const __m128 lowShare = _mm_load_ps (bandMask + k);
         const __m128 highShare = _mm_sub_ps (one, lowShare);
-        _mm_store_ps (lowRe + k, _mm_mul_ps (lowShare, vr));
-        _mm_store_ps (lowIm + k, _mm_mul_ps (lowShare, vi));
-        _mm_store_ps (highRe + k, _mm_mul_ps (highShare, vr));
-        _mm_store_ps (highIm + k, _mm_mul_ps (highShare, vi));
+        storeBandPairs (re + 4 * k, _mm_mul_ps (lowShare, vr), _mm_mul_ps (highShare, vr), alone);
+        storeBandPairs (im + 4 * k, _mm_mul_ps (lowShare, vi), _mm_mul_ps (highShare, vi), alone);
     }
    #endif
 
@@ -376,22 +417,15 @@ void ShiftVoice::synthesise (int channel)
         const float vr = ar * g;
         const float vi = ai * g;
         const float lowShare = bandMask[k];
-        lowRe[k] = lowShare * vr;
-        lowIm[k] = lowShare * vi;
-        highRe[k] = (1.0f - lowShare) * vr;
-        highIm[k] = (1.0f - lowShare) * vi;
+        storeBandPair (re + 4 * k, lowShare * vr, (1.0f - lowShare) * vr, alone);
+        storeBandPair (im + 4 * k, lowShare * vi, (1.0f - lowShare) * vi, alone);
     }
 
     for (; k < m; ++k)
     {
-        lowRe[k] = 0.0f;
-        lowIm[k] = 0.0f;
-        highRe[k] = 0.0f;
-        highIm[k] = 0.0f;
+        storeBandPair (re + 4 * k, 0.0f, 0.0f, alone);
+        storeBandPair (im + 4 * k, 0.0f, 0.0f, alone);
     }
-
-    fft->inverse (frame[channel]);
-    fft->inverse (highFrame[channel]);
 }
 
 /*  The frame of the oldest pitchRatio * N samples, stretched over N points. Sample j reads the
@@ -592,6 +626,9 @@ void ShiftVoice::overlapAdd()
     const int n = fftSize;
     const float length = (float) n;
     const int frameLength = synthesisFrame;
+    // Group j of the synthesis frames holds, in its lanes, the low and high band of channel 0,
+    // then of channel 1, at frame place j; group N stays 0.
+    const float* frames = synthesisFrames;
 
    #if MORVELANTE_VOICE_SSE2
     /*  Both channels share the ratios, positions and windows of each frame place, so those are
@@ -600,43 +637,21 @@ void ShiftVoice::overlapAdd()
     constexpr int chunk = 256;
     alignas (16) float inside[chunk];
     alignas (16) float ratios[chunk];
-    const __m128 limit = _mm_set1_ps (length);
-    const __m128 four = _mm_set1_ps (4.0f);
-
-    if (pitchRatio < 1.0f)
-    {
-        // Place j takes frame sample j with window index j; it has a source value while
-        // j * ratioHistory[outputPos - N + j] stays below N.
-        for (int first = 0; first < frameLength; first += chunk)
-        {
-            const int count = std::min (chunk, frameLength - first);
-            copyRatios (ratios, inputPos + first, count);
-
-            __m128 place = _mm_add_ps (_mm_set1_ps ((float) first), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
-
-            for (int k = 0; k < count; k += 4)
-            {
-                _mm_store_ps (inside + k, _mm_cmpnge_ps (_mm_mul_ps (place, _mm_load_ps (ratios + k)), limit));
-                place = _mm_add_ps (place, four);
-            }
-
-            for (int c = 0; c < numChannels; ++c)
-                addFrameRun (outputRing[c], first, count, frame[c] + first, highFrame[c] + first,
-                             sineWindow + first, shortWindow + first, inside);
-        }
-
-        return;
-    }
-
-    // Ratio 1 or above: place j reads the frames at p = j * r, r the ratio of the j-th of the last
-    // F input samples, between i = trunc (p) and i + 1; p at or beyond N gives no source value.
-    if (windowTableFrame != frameLength)
-        fillWindowTables();
-
     alignas (16) float lo[2][chunk];
     alignas (16) float hi[2][chunk];
+    const __m128 limit = _mm_set1_ps (length);
+    const __m128 four = _mm_set1_ps (4.0f);
+    const bool resampled = pitchRatio >= 1.0f;
+
+    if (resampled && windowTableFrame != frameLength)
+        fillWindowTables();
+
+    // Ratio below 1: place j takes frame sample j with window index j; it has a source value
+    // while j * ratioHistory[outputPos - N + j] stays below N. Ratio 1 or above: place j reads
+    // the frames at p = j * r, r the ratio of the j-th of the last F input samples, between
+    // i = trunc (p) and i + 1; p at or beyond N gives no source value.
+    const int firstRatio = resampled ? inputPos - frameLength + n : inputPos;
     alignas (16) int32_t index[4];
-    const int firstRatio = inputPos - frameLength + n;
 
     for (int first = 0; first < frameLength; first += chunk)
     {
@@ -650,24 +665,49 @@ void ShiftVoice::overlapAdd()
             const __m128 p = _mm_mul_ps (place, _mm_load_ps (ratios + k));
             place = _mm_add_ps (place, four);
             const __m128 mask = _mm_cmpnge_ps (p, limit);
-            const __m128i whole = _mm_and_si128 (_mm_cvttps_epi32 (p), _mm_castps_si128 (mask));
-            const __m128 fraction = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
-            _mm_store_si128 (reinterpret_cast<__m128i*> (index), whole);
             _mm_store_ps (inside + k, mask);
 
-            for (int c = 0; c < numChannels; ++c)
+            __m128 v0, v1, v2, v3;
+
+            if (resampled)
             {
-                __m128 a, b;
-                loadPairs (frame[c], index, a, b);
-                _mm_store_ps (lo[c] + k, _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction)));
-                loadPairs (highFrame[c], index, a, b);
-                _mm_store_ps (hi[c] + k, _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), fraction)));
+                const __m128i whole = _mm_and_si128 (_mm_cvttps_epi32 (p), _mm_castps_si128 (mask));
+                const __m128 fraction = _mm_sub_ps (p, _mm_cvtepi32_ps (whole));
+                _mm_store_si128 (reinterpret_cast<__m128i*> (index), whole);
+
+                const auto interpolate = [frames, &index] (int lane, __m128 f)
+                {
+                    const float* g = frames + 4 * index[lane];
+                    const __m128 a = _mm_load_ps (g);
+                    return _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (_mm_load_ps (g + 4), a), f));
+                };
+
+                v0 = interpolate (0, _mm_shuffle_ps (fraction, fraction, _MM_SHUFFLE (0, 0, 0, 0)));
+                v1 = interpolate (1, _mm_shuffle_ps (fraction, fraction, _MM_SHUFFLE (1, 1, 1, 1)));
+                v2 = interpolate (2, _mm_shuffle_ps (fraction, fraction, _MM_SHUFFLE (2, 2, 2, 2)));
+                v3 = interpolate (3, _mm_shuffle_ps (fraction, fraction, _MM_SHUFFLE (3, 3, 3, 3)));
             }
+            else
+            {
+                const float* g = frames + 4 * (first + k);
+                v0 = _mm_load_ps (g);
+                v1 = _mm_load_ps (g + 4);
+                v2 = _mm_load_ps (g + 8);
+                v3 = _mm_load_ps (g + 12);
+            }
+
+            _MM_TRANSPOSE4_PS (v0, v1, v2, v3);
+            _mm_store_ps (lo[0] + k, v0);
+            _mm_store_ps (hi[0] + k, v1);
+            _mm_store_ps (lo[1] + k, v2);
+            _mm_store_ps (hi[1] + k, v3);
         }
 
+        const float* sw = resampled ? frameSineWindow : sineWindow;
+        const float* hw = resampled ? frameShortWindow : shortWindow;
+
         for (int c = 0; c < numChannels; ++c)
-            addFrameRun (outputRing[c], first, count, lo[c], hi[c], frameSineWindow + first,
-                         frameShortWindow + first, inside);
+            addFrameRun (outputRing[c], first, count, lo[c], hi[c], sw + first, hw + first, inside);
     }
    #else
     const int added = addLength;
@@ -680,8 +720,8 @@ void ShiftVoice::overlapAdd()
     for (int c = 0; c < numChannels; ++c)
     {
         float* ring = outputRing[c];
-        const float* low = frame[c];
-        const float* high = highFrame[c];
+        const auto low = [frames, c] (int i) { return frames[4 * i + 2 * c]; };
+        const auto high = [frames, c] (int i) { return frames[4 * i + 2 * c + 1]; };
 
         if (pitchRatio < 1.0f)
         {
@@ -695,14 +735,14 @@ void ShiftVoice::overlapAdd()
                 {
                     if (hasSource)
                     {
-                        x += low[j] * sineWindow[j];
-                        x += high[j] * shortWindow[j];
+                        x += low (j) * sineWindow[j];
+                        x += high (j) * shortWindow[j];
                     }
                 }
                 else if (hasSource)
                 {
-                    x = low[j] * sineWindow[j];
-                    x += high[j] * shortWindow[j];
+                    x = low (j) * sineWindow[j];
+                    x += high (j) * shortWindow[j];
                 }
                 else
                 {
@@ -730,8 +770,8 @@ void ShiftVoice::overlapAdd()
 
                 const int i = (int) p;
                 const float fraction = p - (float) i;
-                const float lo = low[i] + (low[i + 1] - low[i]) * fraction;
-                const float hi = high[i] + (high[i + 1] - high[i]) * fraction;
+                const float lo = low (i) + (low (i + 1) - low (i)) * fraction;
+                const float hi = high (i) + (high (i + 1) - high (i)) * fraction;
 
                 if (j < added)
                 {
