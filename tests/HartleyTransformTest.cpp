@@ -354,6 +354,56 @@ TEST_P (HartleySizes, InverseAfterForwardReturnsNTimesTheInput)
         ASSERT_NEAR (x[(size_t) i] / (float) n, input[(size_t) i], 2e-6f) << "sample " << i;
 }
 
+TEST_P (HartleySizes, InverseFourIsBitIdenticalToFourSingleInverses)
+{
+    // Lane 3 is a sparse spectrum: signed zeros elsewhere, as the voice's band spectra have.
+    const int n = GetParam();
+    HartleyTransform t (n);
+    std::vector<std::vector<float>> spectra;
+
+    for (unsigned lane = 0; lane < 3; ++lane)
+        spectra.push_back (randomSignal (n, 31u * lane + (unsigned) n));
+
+    std::vector<float> sparse ((size_t) n, 0.0f);
+
+    for (int i = 0; i < n; ++i)
+        sparse[(size_t) i] = (i % 3 == 0) ? -0.0f : 0.0f;
+
+    sparse[1] = 0.5f;
+    sparse[(size_t) (n / 2 + 1)] = -0.25f;
+    spectra.push_back (sparse);
+
+    std::vector<float> interleaved (4 * (size_t) n), frames (4 * (size_t) n + 4, 0.0f);
+
+    for (size_t i = 0; i < (size_t) n; ++i)
+        for (size_t lane = 0; lane < 4; ++lane)
+            interleaved[4 * i + lane] = spectra[lane][i];
+
+    const auto before = interleaved;
+    {
+        const AllocationCounter counter;
+        t.inverseFour (interleaved.data(), frames.data());
+        EXPECT_EQ (counter.count(), 0);
+    }
+
+    EXPECT_TRUE (sameBits (interleaved, before)) << "the spectra are left as they were";
+
+    for (size_t lane = 0; lane < 4; ++lane)
+    {
+        auto expected = spectra[lane];
+        t.inverse (expected.data());
+        std::vector<float> got ((size_t) n);
+
+        for (size_t i = 0; i < (size_t) n; ++i)
+            got[i] = frames[4 * i + lane];
+
+        ASSERT_TRUE (sameBits (got, expected)) << "lane " << lane;
+    }
+
+    for (size_t lane = 0; lane < 4; ++lane)
+        EXPECT_EQ (frames[4 * (size_t) n + lane], 0.0f) << "the group after the last is not written";
+}
+
 INSTANTIATE_TEST_SUITE_P (PowersOfTwo, HartleySizes,
                           ::testing::Values (4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768));
 

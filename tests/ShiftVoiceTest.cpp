@@ -1172,6 +1172,72 @@ TEST_P (ShiftVoiceAgainstReference, OutputIsBitIdenticalToThePlainWrittenOrder)
     EXPECT_EQ (reference.maxCountSeen, 255);
 }
 
+TEST_P (ShiftVoiceAgainstReference, GlidesSilenceAndChannelChangesAreBitIdentical)
+{
+    // Ratios that move at every sample (the history then holds many values, some stretched
+    // positions reach N), glides across 1 both ways, formant glides, stretches of exact silence
+    // and of a constant level (where the envelope passes rest on fixed values), and a channel
+    // count that changes between segments.
+    const auto c = GetParam();
+    ShiftVoice voice (c.n, c.sampleRate);
+    voice.reset();
+    ReferenceVoice reference (voice);
+
+    enum class Input { tones, silence, constant };
+    struct Segment { int calls; float pitchFrom, pitchTo, formantFrom, formantTo; Input input; bool mono; };
+
+    const Segment schedule[] = {
+        { 3000, 1.0f, 1.0f, 1.0f, 1.0f, Input::tones, false },
+        { 4000, 1.0f, 0.4f, 1.0f, 1.3f, Input::tones, false },      // falling below 1
+        { 3000, 0.4f, 0.9f, 1.3f, 0.7f, Input::tones, false },      // rising below 1
+        { 4000, 0.9f, 2.5f, 0.7f, 1.6f, Input::tones, false },      // across 1
+        { 3000, 2.5f, 1.2f, 1.6f, 1.6f, Input::silence, false },    // silence while gliding down
+        { 3000, 1.2f, 1.2f, 1.6f, 0.9f, Input::constant, true },
+        { 3000, 1.2f, 0.6f, 0.9f, 0.9f, Input::tones, true },
+        { 4000, 0.6f, 0.6f, 1.1f, 1.1f, Input::silence, false },
+        { 3000, 0.6f, 3.0f, 1.1f, 2.0f, Input::tones, false },
+    };
+
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-1.0e-3f, 1.0e-3f);
+    const double rate = c.sampleRate;
+    const int scale = c.n / 2048;
+    int t = 0;
+
+    for (const auto& s : schedule)
+    {
+        const int calls = s.calls * scale;
+        const int channels = s.mono ? 1 : c.channels;
+
+        for (int i = 0; i < calls; ++i, ++t)
+        {
+            const float along = (float) i / (float) calls;
+            const float pitch = s.pitchFrom + (s.pitchTo - s.pitchFrom) * along;
+            const float formant = s.formantFrom + (s.formantTo - s.formantFrom) * along;
+            float in[2] { 0.0f, 0.0f };
+
+            if (s.input == Input::tones)
+            {
+                in[0] = (float) (0.5 * std::sin (2.0 * pi * 441.0 * t / rate) + 0.2 * std::sin (2.0 * pi * 3100.0 * t / rate)) + noise (rng);
+                in[1] = (float) (0.4 * std::sin (2.0 * pi * 300.0 * t / rate)) + noise (rng);
+            }
+            else if (s.input == Input::constant)
+            {
+                in[0] = in[1] = 0.25f;
+            }
+
+            float got[2] {}, expected[2] {};
+            voice.setRatios (pitch, formant);
+            reference.setRatios (pitch, formant);
+            voice.process (in, got, channels);
+            reference.process (in, expected, channels);
+
+            ASSERT_EQ (std::memcmp (got, expected, sizeof (float) * (size_t) channels), 0)
+                << "call " << t << ": " << got[0] << " against " << expected[0];
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Voices, ShiftVoiceAgainstReference, ::testing::Values (
     ReferenceCase { 2048, 44100.0f, 2 },
     ReferenceCase { 2048, 48000.0f, 1 },
