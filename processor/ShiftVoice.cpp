@@ -63,7 +63,7 @@ ShiftVoice::ShiftVoice (int n, float rate)
 
     frameSineWindow = allocateArray<float> (n);
     frameShortWindow = allocateArray<float> (n);
-    paddedSmoothingCoeff = allocateArray<float> (m + 2 * envelopeLead);
+    envelopeCoeff = allocateArray<float> (3 * m);
     synthesisFrames = allocateArray<float> (4 * (n + 1));
     std::fill (synthesisFrames, synthesisFrames + 4 * (n + 1), 0.0f);
     scratch = allocateArray<float> (4 * (n + 4));
@@ -114,7 +114,7 @@ ShiftVoice::~ShiftVoice()
     freeBuffer (&smoothingCoeff);
     freeBuffer (&frameSineWindow);
     freeBuffer (&frameShortWindow);
-    freeBuffer (&paddedSmoothingCoeff);
+    freeBuffer (&envelopeCoeff);
     freeBuffer (&synthesisFrames);
     freeBuffer (&scratch);
 
@@ -178,8 +178,7 @@ void ShiftVoice::buildTables()
             a += step;
         }
 
-        std::fill (paddedSmoothingCoeff, paddedSmoothingCoeff + m + 2 * envelopeLead, 0.0f);
-        std::copy (smoothingCoeff, smoothingCoeff + m, paddedSmoothingCoeff + envelopeLead);
+        buildEnvelopeTables();
     }
 
     // Sine window over the whole frame; the angle accumulates in double, the sine is taken in float.

@@ -98,13 +98,14 @@ public:
         frame length windowTableFrame (0: not filled yet). synthesisFrames holds the low- and
         high-band synthesis spectra and then frames of both channels interleaved, so that one
         four-lane inverse transform makes all of them from the spectra that synthesise() leaves,
-        interleaved the same way, in scratch. paddedSmoothingCoeff is smoothingCoeff
-        with envelopeLead zeros before and after it. Besides, scratch holds straightened copies
+        interleaved the same way, in scratch. envelopeCoeff holds smoothingCoeff laid out for
+        the envelope passes (see ShiftVoiceFormants.cpp). Besides, scratch holds straightened copies
         of the rings for a resampled analysis frame, and the envelopes while they are smoothed. */
     static constexpr int envelopeLead = 48;
+    static constexpr int envelopeSegments = 16;
     float* frameSineWindow = nullptr;       // N
     float* frameShortWindow = nullptr;      // N
-    float* paddedSmoothingCoeff = nullptr;  // M + 2 envelopeLead
+    float* envelopeCoeff = nullptr;         // 3 M
     float* synthesisFrames = nullptr;       // 4 (N + 1): groups of four, see overlapAdd
     float* scratch = nullptr;               // 4 (N + 4)
     int windowTableFrame = 0;
@@ -119,6 +120,7 @@ private:
     }
 
     void buildTables();
+    void buildEnvelopeTables();
     void analyse();
     void measureMagnitudes (int groupsEnd);
     void buildResampledFrames();

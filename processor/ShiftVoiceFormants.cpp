@@ -12,12 +12,85 @@
 
 namespace
 {
+/*  Four floats side by side: SSE2 lanes, or a plain group elsewhere. Each lane of every
+    operation is the float operation written, so both give the same bits. */
+#if MORVELANTE_FORMANTS_SSE2
+using Quad = __m128;
+
+inline Quad load (const float* p)          { return _mm_load_ps (p); }
+inline void store (float* p, Quad a)       { _mm_store_ps (p, a); }
+inline Quad zeros()                        { return _mm_setzero_ps(); }
+inline Quad splat (float f)                { return _mm_set1_ps (f); }
+inline Quad add (Quad a, Quad b)           { return _mm_add_ps (a, b); }
+inline Quad sub (Quad a, Quad b)           { return _mm_sub_ps (a, b); }
+inline Quad mul (Quad a, Quad b)           { return _mm_mul_ps (a, b); }
+
+// max (0.01, x) is 0.01 exactly when 0.01 > x, that is x < 0.01, and x otherwise (a value that
+// is not a number included): the floor as written.
+inline Quad floorAt (Quad floorValue, Quad x) { return _mm_max_ps (floorValue, x); }
+
+// (a1, a2, a3, b0) and (a3, b0, b1, b2).
+inline Quad shiftDown (Quad a, Quad b)
+{
+    const Quad t = _mm_move_ss (a, b);                          // b0 a1 a2 a3
+    return _mm_shuffle_ps (t, t, _MM_SHUFFLE (0, 3, 2, 1));
+}
+
+inline Quad shiftUp (Quad a, Quad b)
+{
+    const Quad t = _mm_shuffle_ps (a, b, _MM_SHUFFLE (0, 0, 3, 3));   // a3 a3 b0 b0
+    return _mm_shuffle_ps (t, b, _MM_SHUFFLE (2, 1, 2, 0));
+}
+
+inline void transpose (Quad& a, Quad& b, Quad& c, Quad& d) { _MM_TRANSPOSE4_PS (a, b, c, d); }
+#else
+struct Quad
+{
+    float v[4];
+};
+
+inline Quad load (const float* p)          { return { { p[0], p[1], p[2], p[3] } }; }
+inline void store (float* p, Quad a)       { for (int l = 0; l < 4; ++l) p[l] = a.v[l]; }
+inline Quad zeros()                        { return { { 0.0f, 0.0f, 0.0f, 0.0f } }; }
+inline Quad splat (float f)                { return { { f, f, f, f } }; }
+inline Quad add (Quad a, Quad b)           { for (int l = 0; l < 4; ++l) a.v[l] = a.v[l] + b.v[l]; return a; }
+inline Quad sub (Quad a, Quad b)           { for (int l = 0; l < 4; ++l) a.v[l] = a.v[l] - b.v[l]; return a; }
+inline Quad mul (Quad a, Quad b)           { for (int l = 0; l < 4; ++l) a.v[l] = a.v[l] * b.v[l]; return a; }
+
+inline Quad floorAt (Quad floorValue, Quad x)
+{
+    for (int l = 0; l < 4; ++l)
+        x.v[l] = x.v[l] < floorValue.v[l] ? floorValue.v[l] : x.v[l];
+
+    return x;
+}
+
+inline Quad shiftDown (Quad a, Quad b)     { return { { a.v[1], a.v[2], a.v[3], b.v[0] } }; }
+inline Quad shiftUp (Quad a, Quad b)       { return { { a.v[3], b.v[0], b.v[1], b.v[2] } }; }
+
+inline void transpose (Quad& a, Quad& b, Quad& c, Quad& d)
+{
+    const Quad r[4] = { a, b, c, d };
+    Quad* out[4] = { &a, &b, &c, &d };
+
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            out[i]->v[j] = r[j].v[i];
+}
+#endif
+
 // One step of the recursive envelope smoother: the bin moves towards its neighbour's value.
 // The offset is added and taken off as two separate float operations.
 inline float smoothTowards (float value, float neighbour, float coeff)
 {
     const float smoothed = (value + 1.0e-10f) + (neighbour - value) * coeff;
     return smoothed - 1.0e-10f;
+}
+
+inline Quad smoothTowards (Quad value, Quad neighbour, Quad coeff)
+{
+    const Quad tiny = splat (1.0e-10f);
+    return sub (add (add (value, tiny), mul (sub (neighbour, value), coeff)), tiny);
 }
 
 inline bool sameBits (float a, float b)
@@ -29,70 +102,125 @@ inline bool sameBits (float a, float b)
 }
 
 constexpr int lead = ShiftVoice::envelopeLead;
+constexpr int segments = ShiftVoice::envelopeSegments;
+constexpr int vectors = segments / 4;
 
-/*  One smoothing pass over the M bins of each channel, from source[c] into target[c]; both are
-    laid out with `lead` zero bins before bin 0 and after bin M - 1, and so is coeff.
-
-    Each bin waits on its neighbour's result, so a pass done bin after bin leaves the float units
-    waiting on that chain. Instead, each channel's bins are cut into segments worked side by side,
-    every segment as a chain of its own. A chain starts `lead` bins ahead of its segment, inside
-    the neighbouring segment (or in the zero bins beyond the ends, which carry the exact starting
-    value 0 in), so by the time it reaches its segment it has almost always settled on the very
-    value that the bin-by-bin pass carries there. Afterwards each segment's start is checked
-    against the neighbour's true end, in the order of the pass; where they differ, the segment is
-    redone bin by bin from the true value until it meets the chain's result again, from where on
-    the results are the same. The stored values are thus exactly those of the bin-by-bin pass. */
-template <int channels, bool backward>
-void smoothPass (const float* const* source, float* const* target, const float* coeff, int m)
+/*  The envelope passes work on sixteen segments of L = M/16 bins per channel at once, every
+    segment as a chain of its own, four segments to a vector. The segment layout keeps place t
+    of segments 4v .. 4v + 3 side by side: float index 4 (v L + t) + lane. */
+inline int placeOf (int segment, int t, int length)
 {
-    constexpr int segments = 8 / channels;
-    const int length = m / segments;
-    float y[channels][segments] {};
-    float arrival[channels][segments];
+    return 4 * ((segment >> 2) * length + t) + (segment & 3);
+}
 
-    // Bin k of a chain at step t, in the padded layout.
-    const auto binAt = [length] (int s, int t)
+// Linear bins into the segment layout and back.
+void toSegments (const float* linear, float* laid, int length)
+{
+    for (int v = 0; v < vectors; ++v)
     {
-        return backward ? lead + (s + 1) * length + lead - 1 - t
-                        : lead + s * length - lead + t;
-    };
-
-    for (int t = 0; t < lead; ++t)
-    {
-        for (int s = 0; s < segments; ++s)
+        for (int t = 0; t < length; t += 4)
         {
-            const int k = binAt (s, t);
-
-            for (int c = 0; c < channels; ++c)
-                y[c][s] = smoothTowards (source[c][k], y[c][s], coeff[k]);
+            Quad a = load (linear + (4 * v) * length + t);
+            Quad b = load (linear + (4 * v + 1) * length + t);
+            Quad c = load (linear + (4 * v + 2) * length + t);
+            Quad d = load (linear + (4 * v + 3) * length + t);
+            transpose (a, b, c, d);
+            float* g = laid + 4 * (v * length + t);
+            store (g, a);
+            store (g + 4, b);
+            store (g + 8, c);
+            store (g + 12, d);
         }
     }
+}
+
+void fromSegments (const float* laid, float* linear, int length)
+{
+    for (int v = 0; v < vectors; ++v)
+    {
+        for (int t = 0; t < length; t += 4)
+        {
+            const float* g = laid + 4 * (v * length + t);
+            Quad a = load (g), b = load (g + 4), c = load (g + 8), d = load (g + 12);
+            transpose (a, b, c, d);
+            store (linear + (4 * v) * length + t, a);
+            store (linear + (4 * v + 1) * length + t, b);
+            store (linear + (4 * v + 2) * length + t, c);
+            store (linear + (4 * v + 3) * length + t, d);
+        }
+    }
+}
+
+/*  One smoothing pass over the M bins of each channel, from source[c] into target[c], both in
+    the segment layout. own holds each bin's coefficient in that layout, neighbour the
+    coefficient of the bin at the same place in the segment that the pass comes from (above
+    for a backward pass, below for a forward one; 0 beyond the ends).
+
+    A bin-by-bin pass waits on its neighbour's result at every bin. Here each segment runs as a
+    chain of its own and starts `lead` bins ahead, inside the neighbouring segment (or, for the
+    segment where the pass begins, on zeros that carry its exact starting value 0 in), so by the
+    time it reaches its segment it has almost always settled on the very value that the
+    bin-by-bin pass carries there. Afterwards each segment's start is checked against the
+    neighbour's true end, in the order of the pass; where they differ, the segment is redone
+    bin by bin from the true value until it meets the chain's result again, from where on the
+    results are the same. The stored values are thus exactly those of the bin-by-bin pass. */
+template <int channels, bool backward>
+void smoothPass (const float* const* source, float* const* target, const float* own,
+                 const float* neighbour, int length)
+{
+    Quad y[channels][vectors];
 
     for (int c = 0; c < channels; ++c)
-        for (int s = 0; s < segments; ++s)
-            arrival[c][s] = y[c][s];
+        for (int v = 0; v < vectors; ++v)
+            y[c][v] = zeros();
 
-    for (int t = lead; t < lead + length; ++t)
+    for (int step = 0; step < lead; ++step)
     {
-        for (int s = 0; s < segments; ++s)
-        {
-            const int k = binAt (s, t);
+        const int t = backward ? lead - 1 - step : length - lead + step;
 
-            for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < channels; ++c)
+        {
+            Quad here[vectors];
+
+            for (int v = 0; v < vectors; ++v)
+                here[v] = load (source[c] + 4 * (v * length + t));
+
+            for (int v = 0; v < vectors; ++v)
             {
-                const float value = smoothTowards (source[c][k], y[c][s], coeff[k]);
-                target[c][k] = value;
-                y[c][s] = value;
+                const Quad value = backward ? shiftDown (here[v], v + 1 < vectors ? here[v + 1] : zeros())
+                                            : shiftUp (v > 0 ? here[v - 1] : zeros(), here[v]);
+                y[c][v] = smoothTowards (value, y[c][v], load (neighbour + 4 * (v * length + t)));
             }
         }
     }
 
-    /*  The first segment of the pass starts from the zero bins and is exact; each later one is
-        checked against the (by then exact) end of the one before it. Where a redo finds the
-        carried value mapped onto itself, as over runs of equal bins (silence, or the floor),
-        where chains can rest on either of two neighbouring values and never meet, it holds that
-        value while each next bin, checked on its own, maps it onto itself again: the chain then
-        provably stays there. */
+    alignas (16) float arrival[channels][segments];
+
+    for (int c = 0; c < channels; ++c)
+        for (int v = 0; v < vectors; ++v)
+            store (arrival[c] + 4 * v, y[c][v]);
+
+    for (int step = 0; step < length; ++step)
+    {
+        const int t = backward ? length - 1 - step : step;
+
+        for (int v = 0; v < vectors; ++v)
+        {
+            const int at = 4 * (v * length + t);
+            const Quad coeff = load (own + at);
+
+            for (int c = 0; c < channels; ++c)
+            {
+                y[c][v] = smoothTowards (load (source[c] + at), y[c][v], coeff);
+                store (target[c] + at, y[c][v]);
+            }
+        }
+    }
+
+    /*  Where a redo finds the carried value mapped onto itself, as over runs of equal bins
+        (silence, or the floor), where chains can rest on either of two neighbouring values and
+        never meet, it holds that value while each next bin, checked on its own, maps it onto
+        itself again: the chain then provably stays there. */
     for (int c = 0; c < channels; ++c)
     {
         const float* in = source[c];
@@ -101,38 +229,42 @@ void smoothPass (const float* const* source, float* const* target, const float* 
         for (int i = 1; i < segments; ++i)
         {
             const int s = backward ? segments - 1 - i : i;
-            const int previousEnd = backward ? lead + (s + 1) * length : lead + s * length - 1;
+            const int previousEnd = backward ? placeOf (s + 1, 0, length) : placeOf (s - 1, length - 1, length);
             float carried = out[previousEnd];
 
             if (sameBits (carried, arrival[c][s]))
                 continue;
 
-            const int end = lead + length;
-            int t = lead;
-
-            while (t < end)
+            const auto placeAt = [s, length] (int step)
             {
-                const int k = binAt (s, t);
-                const float value = smoothTowards (in[k], carried, coeff[k]);
+                return placeOf (s, backward ? length - 1 - step : step, length);
+            };
+
+            int step = 0;
+
+            while (step < length)
+            {
+                const int k = placeAt (step);
+                const float value = smoothTowards (in[k], carried, own[k]);
 
                 if (sameBits (value, out[k]))
                     break;
 
                 out[k] = value;
-                ++t;
+                ++step;
 
                 if (sameBits (value, carried))
                 {
-                    for (; t < end; ++t)
+                    for (; step < length; ++step)
                     {
-                        const int next = binAt (s, t);
+                        const int next = placeAt (step);
 
-                        if (! sameBits (smoothTowards (in[next], value, coeff[next]), value))
+                        if (! sameBits (smoothTowards (in[next], value, own[next]), value))
                             break;
 
                         if (sameBits (out[next], value))
                         {
-                            t = end;    // met the chain
+                            step = length;    // met the chain
                             break;
                         }
 
@@ -149,70 +281,89 @@ void smoothPass (const float* const* source, float* const* target, const float* 
 // The stored values of a forward pass are floored at 0.01; the chains carried them unfloored.
 void floorEnvelope (float* env, int m)
 {
-    int k = 0;
+    const Quad floorValue = splat (0.01f);
 
-   #if MORVELANTE_FORMANTS_SSE2
-    // max (0.01, x) is 0.01 exactly when 0.01 > x, that is x < 0.01, and x otherwise (a value
-    // that is not a number included), as the comparison below.
-    const __m128 floorValue = _mm_set1_ps (0.01f);
-
-    for (; k + 4 <= m; k += 4)
-        _mm_storeu_ps (env + k, _mm_max_ps (floorValue, _mm_loadu_ps (env + k)));
-   #endif
-
-    for (; k < m; ++k)
-        env[k] = env[k] < 0.01f ? 0.01f : env[k];
+    for (int k = 0; k < m; k += 4)
+        store (env + k, floorAt (floorValue, load (env + k)));
 }
 
 template <int channels>
 void smoothEnvelopes (float* const* first, float* const* second, const float* coeff, int m)
 {
+    const int length = m / segments;
+    const float* above = coeff + m;
+    const float* below = coeff + 2 * m;
+
     for (int pass = 0; pass < 2; ++pass)
     {
-        smoothPass<channels, true> (first, second, coeff, m);
-        smoothPass<channels, false> (second, first, coeff, m);
+        smoothPass<channels, true> (first, second, coeff, above, length);
+        smoothPass<channels, false> (second, first, coeff, below, length);
 
         for (int c = 0; c < channels; ++c)
-            floorEnvelope (first[c] + lead, m);
+            floorEnvelope (first[c], m);
     }
 }
 } // namespace
+
+/*  The smoothing coefficients in the segment layout, then those of the neighbouring segment
+    above and below each place (0 beyond the ends), for the envelope passes. */
+void ShiftVoice::buildEnvelopeTables()
+{
+    const int m = numBins;
+    const int length = m / segments;
+    float* own = envelopeCoeff;
+    float* above = envelopeCoeff + m;
+    float* below = envelopeCoeff + 2 * m;
+
+    toSegments (smoothingCoeff, own, length);
+
+    for (int s = 0; s < segments; ++s)
+    {
+        for (int t = 0; t < length; ++t)
+        {
+            const int place = placeOf (s, t, length);
+            above[place] = s + 1 < segments ? own[placeOf (s + 1, t, length)] : 0.0f;
+            below[place] = s > 0 ? own[placeOf (s - 1, t, length)] : 0.0f;
+        }
+    }
+}
 
 /*  Estimates each channel's spectral envelope by smoothing its magnitudes across the bins
     (two backward passes without a floor, each followed by a forward pass whose stored values
     are floored at 0.01 while the recursion carries on from the value before the floor),
     divides it out and multiplies in the envelope read at k * formantRatio.
 
-    The passes run between two padded buffers per channel in the scratch storage. currentSum,
-    whose ratios have served the transient counts and which the next analysis clears, is left
-    holding the last channel's envelope. */
+    The passes run between two buffers per channel in the scratch storage. currentSum, whose
+    ratios have served the transient counts and which the next analysis clears, is left holding
+    the last channel's envelope. */
 void ShiftVoice::correctFormants()
 {
     const int m = numBins;
-    const int stride = m + 2 * lead;
-    float* first[2] = { scratch, scratch + 2 * stride };
-    float* second[2] = { scratch + stride, scratch + 3 * stride };
+    const int length = m / segments;
+    float* first[2] = { scratch, scratch + 2 * m };
+    float* second[2] = { scratch + m, scratch + 3 * m };
+    float* envelopes[2] = { scratch + 4 * m, currentSum };
+
+    if (numChannels == 1)
+        envelopes[0] = currentSum;
 
     for (int c = 0; c < numChannels; ++c)
-    {
-        std::fill (first[c], first[c] + lead, 0.0f);
-        std::memcpy (first[c] + lead, magnitude[c], sizeof (float) * (size_t) m);
-        std::fill (first[c] + lead + m, first[c] + stride, 0.0f);
-        std::fill (second[c], second[c] + lead, 0.0f);
-        std::fill (second[c] + lead + m, second[c] + stride, 0.0f);
-    }
+        toSegments (magnitude[c], first[c], length);
 
     if (numChannels == 2)
-        smoothEnvelopes<2> (first, second, paddedSmoothingCoeff, m);
+        smoothEnvelopes<2> (first, second, envelopeCoeff, m);
     else
-        smoothEnvelopes<1> (first, second, paddedSmoothingCoeff, m);
+        smoothEnvelopes<1> (first, second, envelopeCoeff, m);
+
+    for (int c = 0; c < numChannels; ++c)
+        fromSegments (first[c], envelopes[c], length);
 
     const float lastStart = (float) (m - 1);
 
     for (int c = 0; c < numChannels; ++c)
     {
         const float* mag = magnitude[c];
-        const float* envelope = first[c] + lead;
+        const float* envelope = envelopes[c];
         float* corrected = correctedMagnitude[c];
         int k = 0;
 
@@ -260,6 +411,4 @@ void ShiftVoice::correctFormants()
             corrected[k] = (mag[k] / envelope[k]) * e;
         }
     }
-
-    std::memcpy (currentSum, first[numChannels - 1] + lead, sizeof (float) * (size_t) m);
 }
