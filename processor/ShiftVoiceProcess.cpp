@@ -178,7 +178,28 @@ void ShiftVoice::analyse()
     const int groupsEnd = binGroupsEnd();
     measureMagnitudes (groupsEnd);
 
-    for (int k = 0; k < activeBins; ++k)
+    int k = 0;
+
+   #if MORVELANTE_VOICE_SSE2
+    // Sixteen counts at a time: the four-lane comparisons are packed to one byte mask, and the
+    // byte additions wrap after 255 as the 8-bit counts do.
+    const __m128i step = _mm_set1_epi8 (1);
+
+    for (; k + 16 <= activeBins; k += 16)
+    {
+        const auto above = [this] (int at)
+        {
+            return _mm_castps_si128 (_mm_cmpgt_ps (_mm_load_ps (currentSum + at), _mm_load_ps (transientThreshold + at)));
+        };
+
+        const __m128i transient = _mm_packs_epi16 (_mm_packs_epi32 (above (k), above (k + 4)),
+                                                   _mm_packs_epi32 (above (k + 8), above (k + 12)));
+        auto* counts = reinterpret_cast<__m128i*> (stableCount + k);
+        _mm_store_si128 (counts, _mm_andnot_si128 (transient, _mm_add_epi8 (_mm_load_si128 (counts), step)));
+    }
+   #endif
+
+    for (; k < activeBins; ++k)
         stableCount[k] = currentSum[k] > transientThreshold[k] ? uint8_t (0) : uint8_t (stableCount[k] + 1);
 
     for (int c = 0; c < numChannels; ++c)
