@@ -71,8 +71,8 @@ public:
     // Per channel.
     float* inputRing[2] {};              // N
     float* outputRing[2] {};             // 2N
-    float* frame[2] {};                  // N + 1, element N stays 0
-    float* highFrame[2] {};              // N + 1, element N stays 0
+    float* frame[2] {};                  // N + 1, element N stays 0; analysis frame and spectrum
+    float* highFrame[2] {};              // N + 1, stays 0: the synthesis works in synthesisFrames
     float* magnitude[2] {};              // M + 1
     float* phaseStep[2] {};              // N, bin pairs
     float* correctedMagnitude[2] {};     // M + 1
@@ -93,14 +93,16 @@ public:
     std::unique_ptr<HartleyTransform> fft;
     int numChannels = 2;
 
-    /*  Working storage beyond the buffers above, allocated with them. The window tables hold
-        sineWindow and shortWindow at the overlap-add's window index of each frame place for the
-        frame length windowTableFrame (0: not filled yet). synthesisFrames holds the low- and
-        high-band synthesis spectra and then frames of both channels interleaved, so that one
-        four-lane inverse transform makes all of them from the spectra that synthesise() leaves,
-        interleaved the same way, in scratch. envelopeCoeff holds smoothingCoeff laid out for
-        the envelope passes (see ShiftVoiceFormants.cpp). Besides, scratch holds straightened copies
-        of the rings for a resampled analysis frame, and the envelopes while they are smoothed. */
+    /*  Working storage beyond the buffers above, allocated with them.
+        - frameSineWindow, frameShortWindow: sineWindow and shortWindow at the overlap-add's
+          window index of each frame place, for the frame length windowTableFrame (0: not yet).
+        - synthesisFrames: the low- and high-band synthesis frames of both channels, interleaved
+          in groups of four (low 0, high 0, low 1, high 1), so that one four-lane inverse
+          transform makes all four from the spectra that synthesise() leaves, interleaved the
+          same way, in scratch. Group N stays 0.
+        - envelopeCoeff: smoothingCoeff laid out for the envelope passes (ShiftVoiceFormants.cpp).
+        - scratch: besides the synthesis spectra, straightened copies of the rings for a
+          resampled analysis frame, and the envelopes while they are smoothed. */
     static constexpr int envelopeLead = 48;
     static constexpr int envelopeSegments = 16;
     float* frameSineWindow = nullptr;       // N
