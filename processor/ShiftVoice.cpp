@@ -258,10 +258,3 @@ void ShiftVoice::reset()
     synthesisCount = 0;
 }
 
-void ShiftVoice::setRatios (float pitch, float formant)
-{
-    // Written as comparisons so that a pitch that is not a number lands on the lower limit.
-    const float atLeastLowest = pitch > 1.0e-10f ? pitch : 1.0e-10f;
-    targetPitchRatio = atLeastLowest < 96.0f ? atLeastLowest : 96.0f;
-    formantRatio = formant < 0.0f ? 0.001f : formant;
-}

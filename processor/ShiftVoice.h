@@ -26,10 +26,41 @@ public:
     ShiftVoice& operator= (const ShiftVoice&) = delete;
 
     void reset();
-    void setRatios (float pitch, float formant);
 
-    // input[c] in, output[c] out for c < numChannels (1 or 2).
-    void process (const float* input, float* output, int numChannels);
+    void setRatios (float pitch, float formant) noexcept
+    {
+        // Written as comparisons so that a pitch that is not a number lands on the lower limit.
+        const float atLeastLowest = pitch > 1.0e-10f ? pitch : 1.0e-10f;
+        targetPitchRatio = atLeastLowest < 96.0f ? atLeastLowest : 96.0f;
+        formantRatio = formant < 0.0f ? 0.001f : formant;
+    }
+
+    /*  input[c] in, output[c] out for c < channels (1 or 2). The sample step is written here so
+        that callers inline it: most calls do nothing else, and the analysis and synthesis,
+        when due, run in processFrames. */
+    void process (const float* input, float* output, int channels)
+    {
+        numChannels = channels;
+        ratioHistory[inputPos] = targetPitchRatio;
+
+        // outputPos - N, kept non-negative: -N and +N agree modulo 2N.
+        const int readPos = (outputPos + fftSize) & outputMask;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            inputRing[c][inputPos] = input[c];
+            output[c] = outputRing[c][readPos];
+        }
+
+        inputPos = (inputPos + 1) & inputMask;
+        outputPos = (outputPos + 1) & outputMask;
+
+        const bool analysisDue = ++analysisCount >= analysisHop;
+        const bool synthesisDue = ++synthesisCount >= synthesisHop;
+
+        if (analysisDue || synthesisDue)
+            processFrames (analysisDue, synthesisDue);
+    }
 
     void computePhaseSteps (int channel);
     void correctFormants();
@@ -121,6 +152,7 @@ private:
         return static_cast<T*> (allocateBuffer (count * (int) sizeof (T)));
     }
 
+    void processFrames (bool analysisDue, bool synthesisDue);
     void buildTables();
     void buildEnvelopeTables();
     void analyse();

@@ -91,32 +91,11 @@ inline void storeBandPair (float* p, float low, float high, bool alone)
 }
 } // namespace
 
-void ShiftVoice::process (const float* input, float* output, int channels)
+void ShiftVoice::processFrames (bool analysisDue, bool synthesisDue)
 {
-    numChannels = channels;
-    ratioHistory[inputPos] = targetPitchRatio;
-
-    // outputPos - N, kept non-negative: -N and +N agree modulo 2N.
-    const int readPos = (outputPos + fftSize) & outputMask;
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        inputRing[c][inputPos] = input[c];
-        output[c] = outputRing[c][readPos];
-    }
-
-    inputPos = (inputPos + 1) & inputMask;
-    outputPos = (outputPos + 1) & outputMask;
-
-    const bool analysisDue = ++analysisCount >= analysisHop;
-    const bool synthesisDue = ++synthesisCount >= synthesisHop;
-
-    if (! analysisDue && ! synthesisDue)
-        return;
-
-    /*  The steps above only move samples; all float arithmetic of the call happens from here on,
-        inside the denormal guard. Setting and restoring the floating-point mode costs more than
-        the rest of a plain sample step, so it is done only on the calls that do frame work. */
+    /*  The sample step only moves samples; all float arithmetic of a call happens here, inside
+        the denormal guard. Setting and restoring the floating-point mode costs more than the
+        rest of a plain sample step, so it is done only on the calls that do frame work. */
     const juce::ScopedNoDenormals noDenormals;
 
     if (analysisDue)
