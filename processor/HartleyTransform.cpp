@@ -473,6 +473,20 @@ void HartleyTransform::initTables (int32_t n)
     for (int32_t i = 0; i < n; ++i)
         inverseSources[(size_t) i] = 4 * order[(size_t) i];
 
+    // With i = q N/4 + j, bit reversal brings input 4 rev (j) + rev (q) to place i (rev of j on
+    // log2 N - 2 bits, of q on 2 bits).
+    quarterSources.clear();
+
+    for (int32_t j = 0; j < n / 4 && e >= 2; ++j)
+    {
+        int32_t r = 0;
+
+        for (int32_t b = 0; b < e - 2; ++b)
+            r |= ((j >> b) & 1) << (e - 3 - b);
+
+        quarterSources.push_back (4 * r);
+    }
+
    #if MORVELANTE_HARTLEY_SSE2
     log2Size = e;
     buildVectorTables();
@@ -496,6 +510,20 @@ void HartleyTransform::forward (float* x) const
 {
     transform (x);
     reorderPairs (x);
+}
+
+void HartleyTransform::forward (float* x, float* work) const
+{
+   #if MORVELANTE_HARTLEY_SSE2
+    if (useVectorPath)
+    {
+        forwardByQuarters (x, work);
+        return;
+    }
+   #endif
+
+    (void) work;
+    forward (x);
 }
 
 void HartleyTransform::inverse (float* x) const
@@ -672,6 +700,125 @@ void HartleyTransform::transformVector (float* x) const
 
     for (int32_t m = headM * 4; m <= size / 4; m *= 4, ++pass)
         radix4PassVector (x, m, laneTwiddles.data() + laneTwiddleOffsets[pass]);
+}
+
+void HartleyTransform::forwardByQuarters (float* x, float* work) const
+{
+    const int32_t n = size;
+    const int32_t quarter = n / 4;
+    const int32_t* source = quarterSources.data();
+    const Four root2 = splatFour (sqrt2);
+
+    // Place j of quarter q, for the four q at once: inputs 4 rev (j) + 0, 2, 1, 3.
+    const auto gather = [x, source] (int32_t j)
+    {
+        const __m128 v = _mm_load_ps (x + source[j]);
+        return Four { _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 1, 2, 0)) };
+    };
+
+    if (oddPower == 0)
+    {
+        for (int32_t i = 0; i < quarter; i += 4)
+        {
+            Four a = gather (i), b = gather (i + 1), c = gather (i + 2), d = gather (i + 3);
+            fourPoint (a, b, c, d);
+            float* g = work + 4 * i;
+            storeFour (g, a);
+            storeFour (g + 4, b);
+            storeFour (g + 8, c);
+            storeFour (g + 12, d);
+        }
+    }
+    else
+    {
+        for (int32_t i = 0; i < quarter; i += 8)
+        {
+            Four v[8];
+
+            for (int32_t c = 0; c < 8; ++c)
+                v[c] = gather (i + c);
+
+            eightPoint (v, root2);
+            float* g = work + 4 * i;
+
+            for (int32_t c = 0; c < 8; ++c)
+                storeFour (g + 4 * c, v[c]);
+        }
+    }
+
+    const float* table = fourLaneTwiddles.data();
+
+    for (int32_t m = int32_t (1) << (oddPower + 2); m <= quarter / 4; m *= 4)
+    {
+        radix4PassFour (work, quarter, m, table, root2);
+        table += 24 * (m / 2 - 1);
+    }
+
+    /*  The last pass, M = N/4: place k of quarter q is x[q M + k]. Its outputs go straight to
+        their places in the paired layout, which exchanges x[N/2 + j] and x[N - j] for
+        1 <= j < N/4: the outputs for x[2M + k] and x[4M - k], and those for x[3M - k] and
+        x[3M + k], trade places. */
+    const int32_t m = quarter;
+    const int32_t h = m >> 1;
+    const float* twiddle = laneTwiddles.data() + laneTwiddleOffsets.back();
+    const float* w[6] = { twiddle, twiddle + h, twiddle + 2 * h, twiddle + 3 * h, twiddle + 4 * h, twiddle + 5 * h };
+
+    {
+        float a = work[0], b = work[1], c = work[2], d = work[3];
+        fourPoint (a, b, c, d);
+        x[0] = a;
+        x[m] = b;
+        x[2 * m] = c;
+        x[3 * m] = d;
+    }
+
+    {
+        const float* g = work + 4 * h;
+        float a = g[0], b = g[1], c = g[2], d = g[3];
+        halfButterfly (a, b, c, d, sqrt2);
+        x[h] = a;
+        x[m + h] = b;
+        x[3 * m + h] = c;
+        x[2 * m + h] = d;
+    }
+
+    // Four k at a time; the groups of places k .. k + 3 and M - k - 3 .. M - k, each turned so
+    // that a vector holds one quarter, give the eight inputs of four butterflies. The source is
+    // not overwritten, so the last run may overlap the one before it.
+    const auto run = [work, x, m, &w] (int32_t k)
+    {
+        Lanes t = load (work + 4 * k), y1 = load (work + 4 * k + 4), y2 = load (work + 4 * k + 8), y3 = load (work + 4 * k + 12);
+        transpose (t, y1, y2, y3);
+
+        const float* mirror = work + 4 * (m - k - 3);
+        Lanes u = load (mirror), y1r = load (mirror + 4), y2r = load (mirror + 8), y3r = load (mirror + 12);
+        transpose (u, y1r, y2r, y3r);
+        u = reversed (u);
+        y1r = reversed (y1r);
+        y2r = reversed (y2r);
+        y3r = reversed (y3r);
+
+        butterfly (t, u, y1, y1r, y2, y2r, y3, y3r,
+                   load (w[0] + k), load (w[1] + k), load (w[2] + k),
+                   load (w[3] + k), load (w[4] + k), load (w[5] + k));
+
+        store (x + k, t);
+        storeBackwards (x + m - k, u);
+        store (x + m + k, y1);
+        storeBackwards (x + 2 * m - k, y1r);
+        storeBackwards (x + 4 * m - k, y2);
+        store (x + 3 * m + k, y2r);
+        storeBackwards (x + 3 * m - k, y3);
+        store (x + 2 * m + k, y3r);
+    };
+
+    const int32_t lastPair = h - 7;
+
+    for (int32_t k = 1; k < lastPair; k += 4)
+        run (k);
+
+    run (lastPair);
+    run (lastPair + 3);
 }
 
 #endif

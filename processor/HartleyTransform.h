@@ -47,6 +47,12 @@ public:
     // transform(), then the upper half reversed into the paired layout.
     void forward (float* x) const;
 
+    /*  forward() with N floats of 16-byte aligned working storage, bit for bit the same result.
+        The bit reversal leaves four quarters that the passes before the last one transform
+        independently, so those run as four lanes of one transform; the last pass then reads the
+        lanes apart and writes the paired layout directly. */
+    void forward (float* x, float* work) const;
+
     // Out of the paired layout, then transform(): inverse (forward (x)) == N * x.
     void inverse (float* x) const;
 
@@ -75,10 +81,15 @@ private:
     std::vector<float> fourLaneTwiddles;
     std::vector<int32_t> inverseSources;
 
+    // For each place j of a quarter, 4 times the (log2 N - 2)-bit reversal of j: the group of
+    // four inputs whose lanes, reordered, feed place j of the four quarters.
+    std::vector<int32_t> quarterSources;
+
    #if MORVELANTE_HARTLEY_SSE2
     void buildVectorTables();
     void transformVector (float* x) const;
     void radix4PassVector (float* x, int32_t m, const float* table) const;
+    void forwardByQuarters (float* x, float* work) const;
 
     // The twiddles of each radix-4 pass after the head, split into six arrays of h = M/2 floats
     // (cos1, sin1, cos2, sin2, cos3, sin3; index k, entry 0 unused) so four consecutive k load as

@@ -152,7 +152,7 @@ void ShiftVoice::analyse()
     }
 
     for (int c = 0; c < numChannels; ++c)
-        fft->forward (frame[c]);
+        fft->forward (frame[c], scratch);
 
     const int groupsEnd = binGroupsEnd();
     measureMagnitudes (groupsEnd);

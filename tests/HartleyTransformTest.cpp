@@ -354,6 +354,30 @@ TEST_P (HartleySizes, InverseAfterForwardReturnsNTimesTheInput)
         ASSERT_NEAR (x[(size_t) i] / (float) n, input[(size_t) i], 2e-6f) << "sample " << i;
 }
 
+TEST_P (HartleySizes, ForwardWithWorkingStorageIsBitIdenticalToForward)
+{
+    const int n = GetParam();
+    HartleyTransform t (n);
+    std::vector<float> work ((size_t) n);
+
+    for (unsigned seed : { 4u, 5u })
+    {
+        auto x = randomSignal (n, seed * 104729u + (unsigned) n);
+
+        if (seed == 5u)
+            for (int i = 0; i < n; i += 3)
+                x[(size_t) i] = (i % 2 == 0) ? 0.0f : -0.0f;   // signed zeros among the values
+
+        auto expected = x;
+        t.forward (expected.data());
+
+        const AllocationCounter counter;
+        t.forward (x.data(), work.data());
+        EXPECT_EQ (counter.count(), 0);
+        ASSERT_TRUE (sameBits (x, expected)) << "seed " << seed;
+    }
+}
+
 TEST_P (HartleySizes, InverseFourIsBitIdenticalToFourSingleInverses)
 {
     // Lane 3 is a sparse spectrum: signed zeros elsewhere, as the voice's band spectra have.
