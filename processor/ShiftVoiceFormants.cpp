@@ -385,9 +385,16 @@ void ShiftVoice::correctFormants()
             const __m128i whole = _mm_and_si128 (_mm_cvttps_epi32 (p), _mm_castps_si128 (inside));
             _mm_store_si128 (reinterpret_cast<__m128i*> (index), whole);
 
-            const __m128 a = _mm_setr_ps (envelope[index[0]], envelope[index[1]], envelope[index[2]], envelope[index[3]]);
-            const __m128 b = _mm_setr_ps (envelope[index[0] + 1], envelope[index[1] + 1],
-                                          envelope[index[2] + 1], envelope[index[3] + 1]);
+            // envelope[i] and envelope[i + 1] of each lane as one 8-byte load.
+            const auto pair = [envelope] (int32_t i)
+            {
+                return _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (envelope + i)));
+            };
+
+            const __m128 low = _mm_unpacklo_ps (pair (index[0]), pair (index[1]));    // a0 a1 b0 b1
+            const __m128 high = _mm_unpacklo_ps (pair (index[2]), pair (index[3]));   // a2 a3 b2 b3
+            const __m128 a = _mm_movelh_ps (low, high);
+            const __m128 b = _mm_movehl_ps (high, low);
             const __m128 e = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, _mm_cvtepi32_ps (whole))));
             const __m128 divided = _mm_div_ps (_mm_load_ps (mag + k), _mm_loadu_ps (envelope + k));
             const __m128 chosen = _mm_or_ps (_mm_and_ps (inside, e), _mm_andnot_ps (inside, outside));
