@@ -66,6 +66,50 @@ void hartley (benchmark::State& state)
 void hartleyForward (benchmark::State& state) { hartley<&HartleyTransform::forward> (state); }
 void hartleyInverse (benchmark::State& state) { hartley<&HartleyTransform::inverse> (state); }
 
+// The entry points the voice uses: forward with working storage (rescaled like the above), and
+// four inverses in one call, whose source stays as it was. The time is per transform.
+void hartleyForwardWithWork (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    HartleyTransform t (n);
+    FftwBuffer x ((size_t) n), work ((size_t) n);
+    fillNoise (x.data, n);
+
+    const float rescale = 1.0f / ((float) n * (float) n * (float) n * (float) n);
+    int count = 0;
+
+    for (auto _ : state)
+    {
+        t.forward (x.data, work.data);
+        benchmark::ClobberMemory();
+
+        if (++count == 8)
+        {
+            count = 0;
+
+            for (int i = 0; i < n; ++i)
+                x.data[i] *= rescale;
+        }
+    }
+}
+
+void hartleyInverseFour (benchmark::State& state)
+{
+    const auto n = (int) state.range (0);
+    HartleyTransform t (n);
+    FftwBuffer spectra (4 * (size_t) n), frames (4 * (size_t) n);
+    fillNoise (spectra.data, 4 * n);
+
+    for (auto _ : state)
+    {
+        t.inverseFour (spectra.data, frames.data);
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["perTransform"] = benchmark::Counter (4.0 * (double) state.iterations(),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void fftwDht (benchmark::State& state)
 {
     const auto n = (int) state.range (0);
@@ -102,5 +146,7 @@ void fftwR2c (benchmark::State& state)
 
 BENCHMARK (hartleyForward)->Name ("Transform/Hartley_forward")->ArgName ("N")->Arg (2048)->Arg (4096)->Arg (8192);
 BENCHMARK (hartleyInverse)->Name ("Transform/Hartley_inverse")->ArgName ("N")->Arg (2048)->Arg (4096)->Arg (8192);
+BENCHMARK (hartleyForwardWithWork)->Name ("Transform/Hartley_forward_quarters")->ArgName ("N")->Arg (2048)->Arg (4096)->Arg (8192);
+BENCHMARK (hartleyInverseFour)->Name ("Transform/Hartley_inverse_four")->ArgName ("N")->Arg (2048)->Arg (4096)->Arg (8192);
 BENCHMARK (fftwDht)->Name ("Transform/FFTW_DHT")->ArgName ("N")->Arg (2048)->Arg (4096)->Arg (8192);
 BENCHMARK (fftwR2c)->Name ("Transform/FFTW_r2c")->ArgName ("N")->Arg (2048)->Arg (4096)->Arg (8192);
