@@ -20,15 +20,25 @@
 #if MORVELANTE_VOICE_SSE2
 namespace
 {
-// All ones in the lanes whose stability count equals `value`.
-inline __m128 countEquals (const uint8_t* counts, int value)
+// The stability counts of four bins, one to a 32-bit lane.
+inline __m128i widenCounts (const uint8_t* counts)
 {
     int32_t packed;
     std::memcpy (&packed, counts, sizeof (packed));
     const __m128i zero = _mm_setzero_si128();
-    __m128i wide = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
-    wide = _mm_unpacklo_epi16 (wide, zero);
-    return _mm_castsi128_ps (_mm_cmpeq_epi32 (wide, _mm_set1_epi32 (value)));
+    const __m128i wide = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 (packed), zero);
+    return _mm_unpacklo_epi16 (wide, zero);
+}
+
+// All ones in the lanes whose stability count equals `value`.
+inline __m128 countEquals (__m128i wideCounts, int value)
+{
+    return _mm_castsi128_ps (_mm_cmpeq_epi32 (wideCounts, _mm_set1_epi32 (value)));
+}
+
+inline __m128 countEquals (const uint8_t* counts, int value)
+{
+    return countEquals (widenCounts (counts), value);
 }
 
 inline __m128 blend (__m128 mask, __m128 ifSet, __m128 ifClear)
@@ -356,7 +366,8 @@ void ShiftVoice::synthesise (int channel)
 
         // Renormalisation is due in a bin once every 256 analyses: the square root and the
         // division are skipped for the groups where no lane needs them.
-        const __m128 renormalise = countEquals (stableCount + k, 254);
+        const __m128i counts = widenCounts (stableCount + k);
+        const __m128 renormalise = countEquals (counts, 254);
 
         if (_mm_movemask_ps (renormalise) != 0)
         {
@@ -368,7 +379,7 @@ void ShiftVoice::synthesise (int channel)
             ai = blend (renormalise, _mm_mul_ps (ai, l), ai);
         }
 
-        const __m128 restart = countEquals (stableCount + k, 0);
+        const __m128 restart = countEquals (counts, 0);
         ar = blend (restart, tr, ar);
         ai = blend (restart, ti, ai);
 
