@@ -311,11 +311,11 @@ void head (float* x, int32_t log2n, const float* firstPassTable, float root2)
 
 #endif
 
-/*  Four transforms side by side, one per lane of each group of four floats. The four-lane
-    twiddles live in a std::vector, whose storage comes from operator new. */
+/*  Four transforms side by side, one per lane of each group of four floats. */
+#if MORVELANTE_HARTLEY_SSE2
+// The four-lane twiddles live in a std::vector, whose storage comes from operator new.
 static_assert (__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16, "the four-lane twiddles are loaded as aligned groups");
 
-#if MORVELANTE_HARTLEY_SSE2
 using Four = Lanes;
 
 inline Four loadFour (const float* p)           { return { _mm_load_ps (p) }; }
