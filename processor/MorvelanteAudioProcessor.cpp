@@ -28,6 +28,13 @@ bool carriesWholeStateText (const void* data, int sizeInBytes)
     const auto declared = juce::ByteOrder::littleEndianInt (bytes + 4);
     return declared > 0 && declared <= static_cast<uint32_t> (sizeInBytes - 8);
 }
+// A NaN or infinite input sample (a glitch upstream) would stay in the voices' running phasors
+// and be spread across every bin by the envelope smoothing, leaving the output non-finite for
+// seconds. It enters as silence instead, on the dry path and the voices' alike.
+inline float finiteOrSilence (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
 } // namespace
 
 int semitoneRangeIndex (float rangeValue) noexcept
@@ -135,10 +142,17 @@ void MorvelanteAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     // The range parameters come first in the list: their listener may rescale the wheels,
     // and the saved wheel values set afterwards are the ones that remain.
+    // The framework reads the text "nan" as a number that no clamp removes; such a value counts
+    // as missing, so the parameter keeps what it holds.
     for (auto* parameter : getParameters())
+    {
         if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            withID->setValueNotifyingHost (static_cast<float> (
-                xml->getDoubleAttribute (withID->paramID, static_cast<double> (withID->getValue()))));
+        {
+            const auto current = static_cast<double> (withID->getValue());
+            const auto saved = xml->getDoubleAttribute (withID->paramID, current);
+            withID->setValueNotifyingHost (static_cast<float> (std::isnan (saved) ? current : saved));
+        }
+    }
 
     // An open window takes the stored height at once, in the layout that "toggleSize" has just
     // set; the panel's next tick fits the panel to it. Windows are only touched on the message
@@ -312,7 +326,8 @@ void MorvelanteAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         const float pitch = pitchFollower.step();
         const float timbre = timbreFollower.step();
 
-        const float in[2] = { channels[0][i], totalInputs >= 2 ? channels[1][i] : channels[0][i] };
+        const float in[2] = { finiteOrSilence (channels[0][i]),
+                              finiteOrSilence (totalInputs >= 2 ? channels[1][i] : channels[0][i]) };
 
         const bool single = singleMode;
         if (single)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -234,6 +235,28 @@ TEST (State, UnknownAttributesIgnoredMissingOnesKept)
     EXPECT_FLOAT_EQ (processor.valueTreeState.getParameter ("mixerPar")->getValue(), 0.7f);
     EXPECT_FLOAT_EQ (processor.valueTreeState.getParameter ("mainGravityPar")->getValue(), 0.9f);
     EXPECT_EQ (processor.uiHeight, 0); // absent means no stored height
+}
+
+// The framework reads "nan" and "inf" as numbers. A parameter clamps an infinity to its
+// range, but a NaN would pass the clamp and reach the mixer and the followers.
+TEST (State, NonNumberValuesKeepTheParameterAndInfinitiesAreClamped)
+{
+    MorvelanteAudioProcessor processor;
+    setNormalised (processor, "mixerPar", 0.3f);
+    setNormalised (processor, "mainGravityPar", 0.4f);
+
+    const auto block = wrapXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                "<MORVELANTEVERSION mixerPar=\"nan\" mainGravityPar=\"-NaN\" "
+                                "timbWheelPar=\"inf\" mainSmoothPar=\"-inf\" mainInertiaPar=\"0.25\"/>");
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+    for (auto* p : processor.getParameters())
+        EXPECT_TRUE (std::isfinite (p->getValue())) << p->getName (100);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getParameter ("mixerPar")->getValue(), 0.3f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getParameter ("mainGravityPar")->getValue(), 0.4f);
+    EXPECT_EQ (processor.valueTreeState.getParameter ("timbWheelPar")->getValue(), 1.0f);
+    EXPECT_EQ (processor.valueTreeState.getParameter ("mainSmoothPar")->getValue(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.valueTreeState.getParameter ("mainInertiaPar")->getValue(), 0.25f);
 }
 
 TEST (State, EveryParameterIsSetAndNotifiedEvenWhenUnchanged)

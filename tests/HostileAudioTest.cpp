@@ -1,0 +1,233 @@
+#include "processor/MorvelanteAudioProcessor.h"
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+/*  What hosts do to a plug-in besides the plain 44.1 kHz, 512-sample run: any sample rate from
+    22.05 to 384 kHz, blocks of any size up to the one announced and changing from block to
+    block, empty blocks, prepare again without a release, mono or stereo. The plug-in must not
+    crash, must not allocate after prepare, must keep its output aligned with the latency it
+    reports, and must never put a NaN, an infinity or a denormal into the host's buffer. */
+
+namespace
+{
+constexpr double hostileRates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0 };
+constexpr int largestBlock = 8192;
+
+// Block sizes as an erratic host sends them: empty blocks, single samples, odd sizes, and the
+// largest one announced at prepare.
+class BlockSizes
+{
+public:
+    explicit BlockSizes (unsigned seed) : random (seed) {}
+
+    int next()
+    {
+        static constexpr int typical[] = { 0, 1, 2, 3, 17, 64, 255, 256, 1000, 4096, largestBlock };
+        if (random() % 3 == 0)
+            return std::uniform_int_distribution<int> (1, largestBlock) (random);
+        return typical[random() % std::size (typical)];
+    }
+
+private:
+    std::mt19937 random;
+};
+
+bool isNormalOrZero (float x)
+{
+    const int kind = std::fpclassify (x);
+    return kind == FP_NORMAL || kind == FP_ZERO;
+}
+
+struct Rig
+{
+    explicit Rig (int numChannels) : channels (numChannels)
+    {
+        if (channels == 1)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add (juce::AudioChannelSet::mono());
+            mono.outputBuses.add (juce::AudioChannelSet::mono());
+            EXPECT_TRUE (processor.setBusesLayout (mono));
+        }
+        block.setSize (channels, largestBlock);
+        midi.ensureSize (4096);
+    }
+
+    void set (const char* id, float value) { processor.setParameterFromValue (id, value); }
+
+    // Runs `input` through every channel in blocks of erratic sizes, with `midiFor` giving the
+    // MIDI of a block. Returns channel 0 of the output; counts the audio thread's allocations
+    // and the output samples that are not normal numbers or zero, across all channels.
+    template <typename MidiFor>
+    std::vector<float> run (const std::vector<float>& input, BlockSizes& sizes, MidiFor&& midiFor)
+    {
+        std::vector<float> output (input.size());
+        size_t start = 0;
+        for (int index = 0; start < input.size(); ++index)
+        {
+            const int n = static_cast<int> (std::min<size_t> (static_cast<size_t> (sizes.next()), input.size() - start));
+            block.setSize (channels, n, false, false, true);
+            for (int c = 0; c < channels; ++c)
+                block.copyFrom (c, 0, input.data() + start, n);
+            midi.clear();
+            midiFor (index, midi);
+
+            const AllocationCounter counter;
+            processor.processBlock (block, midi);
+            allocations += counter.count();
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    badSamples += isNormalOrZero (block.getSample (c, i)) ? 0 : 1;
+            std::copy (block.getReadPointer (0), block.getReadPointer (0) + n, output.begin() + static_cast<long> (start));
+            start += static_cast<size_t> (n);
+        }
+        return output;
+    }
+
+    std::vector<float> run (const std::vector<float>& input, BlockSizes& sizes)
+    {
+        return run (input, sizes, [] (int, juce::MidiBuffer&) {});
+    }
+
+    int channels;
+    MorvelanteAudioProcessor processor;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+    int64_t allocations = 0;
+    int64_t badSamples = 0;
+};
+
+std::vector<float> noise (size_t length, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
+    std::vector<float> x (length);
+    for (auto& v : x)
+        v = d (random);
+    return x;
+}
+
+// The delay at which the output is exactly the input from `from` on, or -1.
+int delayOf (const std::vector<float>& input, const std::vector<float>& output, size_t from)
+{
+    for (size_t d = 0; d <= from; ++d)
+    {
+        bool same = true;
+        for (size_t i = from; i < output.size() && same; ++i)
+            same = output[i] == input[i - d];
+        if (same)
+            return static_cast<int> (d);
+    }
+    return -1;
+}
+} // namespace
+
+// One processor goes through every rate in turn, prepared again each time without a release:
+// after each prepare the dry signal comes out exactly the reported latency later.
+TEST (HostileAudio, LatencyIsTheMeasuredDelayAtEveryRateAndBlockPattern)
+{
+    for (const int channels : { 2, 1 })
+    {
+        Rig rig (channels);
+        rig.set ("mixerPar", 0.0f);
+        rig.set ("mainWheelPar", 0.8f); // the voices run; the mixer hides them
+        BlockSizes sizes (static_cast<unsigned> (channels));
+
+        for (const double rate : hostileRates)
+        {
+            rig.processor.prepareToPlay (rate, largestBlock);
+            const int latency = rig.processor.getLatencySamples();
+            EXPECT_EQ (latency, ShiftEngine::fftSizeFor (static_cast<float> (rate))) << rate;
+
+            const auto input = noise (static_cast<size_t> (3 * latency + largestBlock), 7);
+            const auto output = rig.run (input, sizes);
+            EXPECT_EQ (delayOf (input, output, static_cast<size_t> (latency + largestBlock)), latency)
+                << rate << " Hz, " << channels << " channel(s)";
+        }
+
+        EXPECT_EQ (rig.allocations, 0) << channels << " channel(s)";
+        EXPECT_EQ (rig.badSamples, 0) << channels << " channel(s)";
+    }
+}
+
+// The wet path at full tilt: both wheels off centre with the timbre wheel on, Multi mode with
+// notes coming and going, pitch bends, then silence long enough for every decay to reach the
+// denormal range; prepare comes again in the middle of it at the same rate.
+TEST (HostileAudio, OutputIsAlwaysNormalOrZeroAndNothingAllocates)
+{
+    if (! AllocationCounter::available())
+        std::cerr << "allocation counting is not available in this build; checking the output only\n";
+
+    for (const double rate : hostileRates)
+    {
+        for (const int channels : { 2, 1 })
+        {
+            Rig rig (channels);
+            rig.set ("mainRange", 5.0f);
+            rig.set ("mainWheelPar", 0.6f);
+            rig.set ("timbWheelPar", 0.3f);
+            rig.set ("toggleSize", 1.0f);
+            rig.set ("midiOptions", 0.0f);
+            rig.set ("mixerPar", 0.7f);
+            rig.processor.pitchBendSteps = 48.0;
+            BlockSizes sizes (static_cast<unsigned> (rate) + static_cast<unsigned> (channels));
+
+            const auto length = static_cast<size_t> (rate * 0.4);
+            auto signal = noise (length, 3);
+            // A stretch of input denormals, then true silence for the tails to decay in.
+            for (size_t i = length / 4; i < length / 2; ++i)
+                signal[i] = signal[i] * 1.0e-38f;
+            for (size_t i = length / 2; i < length; ++i)
+                signal[i] = 0.0f;
+
+            const auto notes = [] (int index, juce::MidiBuffer& midi) {
+                if (index % 7 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 30 + (index * 5) % 70, 0.8f), 0);
+                if (index % 7 == 3)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, 30 + ((index - 7) * 5) % 70), 0);
+                if (index % 11 == 0)
+                    midi.addEvent (juce::MidiMessage::pitchWheel (1, (index * 977) % 16384), 0);
+            };
+
+            rig.processor.prepareToPlay (rate, largestBlock);
+            rig.run (signal, sizes, notes);
+            rig.processor.prepareToPlay (rate, largestBlock); // again, without a release
+            rig.run (signal, sizes, notes);
+
+            EXPECT_EQ (rig.allocations, 0) << rate << " Hz, " << channels << " channel(s)";
+            EXPECT_EQ (rig.badSamples, 0) << rate << " Hz, " << channels << " channel(s)";
+        }
+    }
+}
+
+// Empty blocks and buffers without channels are calls like any other: nothing moves, nothing
+// breaks, and the stream goes on where it was.
+TEST (HostileAudio, EmptyBlocksChangeNothing)
+{
+    Rig rig (2);
+    rig.set ("mixerPar", 0.0f);
+    rig.processor.prepareToPlay (44100.0, largestBlock);
+
+    const auto input = noise (3 * 2048, 9);
+    BlockSizes sizes (5);
+    std::vector<float> output;
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < input.size(); start += 100)
+    {
+        juce::AudioBuffer<float> empty (2, 0);
+        rig.processor.processBlock (empty, midi);
+        juce::AudioBuffer<float> noChannels (0, 64);
+        rig.processor.processBlock (noChannels, midi);
+
+        const auto part = rig.run (std::vector<float> (input.begin() + static_cast<long> (start),
+                                                       input.begin() + static_cast<long> (std::min (start + 100, input.size()))),
+                                   sizes);
+        output.insert (output.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ (delayOf (input, output, 2048), 2048);
+}
