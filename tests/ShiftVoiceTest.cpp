@@ -549,6 +549,9 @@ TEST (ShiftVoice, FreeBufferReleasesOnceAndClearsThePointer)
 
 TEST (ShiftVoice, ProcessingResetAndRatioChangesDoNotAllocate)
 {
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
     {
         // The counter does see the voice's allocations.
         AllocationCounter counter;
