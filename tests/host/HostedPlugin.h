@@ -45,6 +45,12 @@ public:
     virtual juce::MemoryBlock getState() = 0;
     virtual void setState (const juce::MemoryBlock& state) = 0;
 
+    // Opens the plug-in's window in a window of the host's on the desktop; returns whether it
+    // opened. Needs a display. idle() gives the plug-in the time a host's idle loop gives it.
+    virtual bool openWindow() = 0;
+    virtual void closeWindow() = 0;
+    virtual void idle() {}
+
     static juce::String formatName (Format format);
     static juce::File pluginFile (Format format);
     static std::unique_ptr<HostedPlugin> load (Format format);

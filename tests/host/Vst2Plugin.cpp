@@ -53,7 +53,7 @@ Vst2Plugin::Vst2Plugin (std::unique_ptr<juce::DynamicLibrary> lib, AEffect* e)
 
 Vst2Plugin::~Vst2Plugin()
 {
-    closeEditor();
+    closeWindow();
     release();
     dispatch (effClose);
 }
@@ -224,4 +224,27 @@ void Vst2Plugin::closeEditor()
     if (editorOpen)
         dispatch (effEditClose);
     editorOpen = false;
+}
+
+// The HostedPlugin form of the window calls: a window of the host's own on the desktop, which
+// holds the plug-in's window.
+bool Vst2Plugin::openWindow()
+{
+    closeWindow();
+    editorWindow = std::make_unique<juce::Component>();
+    editorWindow->setSize (640, 480);
+    editorWindow->addToDesktop (0);
+    editorWindow->setVisible (true);
+    if (openEditor (*editorWindow).isEmpty())
+    {
+        closeWindow();
+        return false;
+    }
+    return true;
+}
+
+void Vst2Plugin::closeWindow()
+{
+    closeEditor();
+    editorWindow.reset();
 }

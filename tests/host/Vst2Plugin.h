@@ -6,6 +6,7 @@
 
 #include <pluginterfaces/fst/aeffectx.h>
 
+#include <memory>
 #include <vector>
 
 // A VST2 plug-in file driven directly through VSTPluginMain and its dispatcher, as a VST2 host
@@ -44,6 +45,10 @@ public:
     juce::MemoryBlock getState() override;
     void setState (const juce::MemoryBlock& state) override;
 
+    bool openWindow() override;
+    void closeWindow() override;
+    void idle() override { idleEditor(); }
+
     AEffect& getEffect() { return *effect; }
 
     // The plug-in's window as a VST2 host opens it: inside `hostWindow`, a window on the desktop,
@@ -77,4 +82,5 @@ private:
     juce::AudioBuffer<float> outputScratch;
     std::vector<VstMidiEvent> midiEvents;
     juce::HeapBlock<char> eventList;
+    std::unique_ptr<juce::Component> editorWindow; // the host's window that holds the plug-in's
 };

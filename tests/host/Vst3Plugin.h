@@ -37,6 +37,9 @@ public:
     juce::MemoryBlock getState() override;
     void setState (const juce::MemoryBlock& state) override;
 
+    bool openWindow() override { return openEditor() != nullptr; }
+    void closeWindow() override { closeEditor(); }
+
     juce::AudioPluginInstance& getInstance() { return *instance; }
 
     // The plug-in's window as a DAW opens it: the host window that embeds the plug-in's view,

@@ -1,0 +1,160 @@
+#include "FormatParam.h"
+#include "HostXErrors.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+/*  A DAW talks to a plug-in from two threads at once: its audio thread processes blocks while
+    its message thread moves parameters, saves and restores the state and opens and closes the
+    window. This runs both for a bounded time; under ThreadSanitizer it shows the races. */
+
+namespace
+{
+using Format = HostedPlugin::Format;
+
+constexpr int blockSize = 256;
+
+// Seconds per format; a sanitizer run may ask for fewer or more.
+double runSeconds()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("MORVELANTE_THREAD_TEST_SECONDS", {});
+    return fromEnvironment.isNotEmpty() ? fromEnvironment.getDoubleValue() : 4.0;
+}
+
+bool haveDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+
+class ThreadHostTest : public ::testing::TestWithParam<Format>
+{
+};
+
+// The host's audio thread: noise in, notes and bends now and then, until told to stop.
+class AudioThread
+{
+public:
+    explicit AudioThread (HostedPlugin& p) : plugin (p), thread ([this] { run(); }) {}
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    int64_t blocks() const { return processed.load(); }
+    int64_t nonFiniteSamples() const { return nonFinite.load(); }
+
+private:
+    void run()
+    {
+        std::mt19937 random (17);
+        std::uniform_real_distribution<float> unit (-0.5f, 0.5f);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int64_t index = 0; ! stopping; ++index)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, unit (random));
+
+            juce::MidiBuffer midi;
+            if (index % 20 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + static_cast<int> (index / 20) % 24, 0.8f), 0);
+            if (index % 20 == 10)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 48 + static_cast<int> (index / 20) % 24), 0);
+            if (index % 30 == 5)
+                midi.addEvent (juce::MidiMessage::pitchWheel (1, static_cast<int> (random() % 16384)), 0);
+
+            plugin.process (buffer, midi);
+
+            int64_t bad = 0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    bad += std::isfinite (buffer.getSample (c, i)) ? 0 : 1;
+            nonFinite += bad;
+            ++processed;
+        }
+    }
+
+    HostedPlugin& plugin;
+    std::atomic<bool> stopping { false };
+    std::atomic<int64_t> processed { 0 };
+    std::atomic<int64_t> nonFinite { 0 };
+    std::thread thread;
+};
+} // namespace
+
+TEST_P (ThreadHostTest, AudioRunsWhileTheMessageThreadMovesParametersStatesAndTheWindow)
+{
+    handleXErrorsAsAHostDoes();
+    auto plugin = HostedPlugin::load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepare (44100.0, blockSize);
+
+    std::vector<juce::MemoryBlock> states { plugin->getState() };
+    const bool withEditor = haveDisplay();
+    int editorOpenings = 0, stateLoads = 0, parameterMoves = 0;
+    std::mt19937 random (23);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+    {
+        AudioThread audio (*plugin);
+        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * runSeconds();
+        bool editorOpen = false;
+
+        for (int step = 0; juce::Time::getMillisecondCounterHiRes() < end; ++step)
+        {
+            for (int k = 0; k < 4; ++k, ++parameterMoves)
+                plugin->setParameterValue (static_cast<int> (random() % 16), unit (random));
+
+            if (step % 5 == 0)
+                states.push_back (plugin->getState());
+            if (step % 7 == 3)
+            {
+                plugin->setState (states[random() % states.size()]);
+                ++stateLoads;
+            }
+            if (withEditor && step % 25 == 0)
+            {
+                if (editorOpen)
+                    plugin->closeWindow();
+                else
+                    editorOpenings += plugin->openWindow() ? 1 : 0;
+                editorOpen = ! editorOpen;
+            }
+
+            plugin->idle();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
+        plugin->closeWindow();
+        audio.stop();
+        EXPECT_GT (audio.blocks(), 100);
+        EXPECT_EQ (audio.nonFiniteSamples(), 0);
+    }
+
+    EXPECT_GT (stateLoads, 10);
+    EXPECT_GT (parameterMoves, 100);
+    if (withEditor)
+        EXPECT_GT (editorOpenings, 1);
+    else
+        std::cerr << "no display: the window was not opened\n";
+
+    // After all that the plug-in still saves and restores itself faithfully.
+    auto fresh = HostedPlugin::load (GetParam());
+    ASSERT_NE (fresh, nullptr);
+    fresh->setState (plugin->getState());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (fresh->parameterValue (i), plugin->parameterValue (i)) << i;
+}
+
+MORVELANTE_FOR_EACH_FORMAT (ThreadHostTest);
