@@ -149,12 +149,14 @@ TEST_P (ThreadHostTest, AudioRunsWhileTheMessageThreadMovesParametersStatesAndTh
     else
         std::cerr << "no display: the window was not opened\n";
 
-    // After all that the plug-in still saves and restores itself faithfully.
+    // After all that the plug-in still saves and restores itself faithfully. (The plug-in's
+    // state is compared, not the host's view of the parameters: JUCE's VST3 hosting does not
+    // take in the changes a plug-in reports from its audio thread, here the pitch bends.)
+    const auto state = plugin->getState();
     auto fresh = HostedPlugin::load (GetParam());
     ASSERT_NE (fresh, nullptr);
-    fresh->setState (plugin->getState());
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ (fresh->parameterValue (i), plugin->parameterValue (i)) << i;
+    fresh->setState (state);
+    EXPECT_TRUE (fresh->getState() == state);
 }
 
 MORVELANTE_FOR_EACH_FORMAT (ThreadHostTest);
