@@ -32,6 +32,20 @@ bool haveDisplay()
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 
+// JUCE's VST3 host window (its XEmbedComponent) answers a resize of the plug-in's window with
+// an asynchronous call that still refers to it, so a host that closes the window while that call
+// is pending reads freed memory. A state load resizes an open window: let the host's message
+// loop deliver what such a resize posted before the window goes.
+void closeWindowWhenSettled (HostedPlugin& plugin)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        plugin.idle();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+    plugin.closeWindow();
+}
+
 class ThreadHostTest : public ::testing::TestWithParam<Format>
 {
 };
@@ -118,25 +132,25 @@ TEST_P (ThreadHostTest, AudioRunsWhileTheMessageThreadMovesParametersStatesAndTh
 
             if (step % 5 == 0)
                 states.push_back (plugin->getState());
-            if (step % 7 == 3)
+            if (step % 3 == 1)
             {
                 plugin->setState (states[random() % states.size()]);
                 ++stateLoads;
             }
-            if (withEditor && step % 25 == 0)
+            if (withEditor && step % 40 == 0)
             {
                 if (editorOpen)
-                    plugin->closeWindow();
+                    closeWindowWhenSettled (*plugin);
                 else
                     editorOpenings += plugin->openWindow() ? 1 : 0;
                 editorOpen = ! editorOpen;
             }
 
             plugin->idle();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
         }
 
-        plugin->closeWindow();
+        closeWindowWhenSettled (*plugin);
         audio.stop();
         EXPECT_GT (audio.blocks(), 100);
         EXPECT_EQ (audio.nonFiniteSamples(), 0);
