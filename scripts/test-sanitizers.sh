@@ -13,14 +13,15 @@ jobs=${MORVELANTE_JOBS:-$(nproc)}
 fuzz_seconds=${MORVELANTE_FUZZ_SECONDS:-60}
 display=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
+# clang does not know some of the GCC warning options the project turns off.
 configure() {
-    local folder=$1 flags=$2
+    local folder=$1 flags="$2 -Wno-unknown-warning-option"
     cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DMORVELANTE_SANITIZER_BUILD=ON \
         -DMORVELANTE_BUILD_BENCHMARKS=OFF "${@:3}" \
-        "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" > "$folder.configure.log" 2>&1 \
-        || { cat "$folder.configure.log" >&2; exit 1; }
+        "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" > "$folder/configure.log" 2>&1 \
+        || { cat "$folder/configure.log" >&2; exit 1; }
 }
 
 step() { echo "== $1 ($(( SECONDS - started )) s)"; started=$SECONDS; }

@@ -85,12 +85,16 @@ TEST_P (HostileHostTest, CutOffStatesLoadWholeOrNotAtAll)
     for (int i = 0; i < plugin->numParameters(); ++i)
         plugin->setParameterValue (i, 0.15f + 0.05f * static_cast<float> (i));
     const auto saved = plugin->getState();
-    const auto savedValues = parameterValues();
-
     for (int i = 0; i < plugin->numParameters(); ++i)
         plugin->setParameterValue (i, 0.9f - 0.05f * static_cast<float> (i));
     const auto other = plugin->getState();
+
+    // The values as a load leaves them (a range parameter's value goes through its real units).
+    plugin->setState (saved);
+    const auto savedValues = parameterValues();
+    plugin->setState (other);
     const auto otherValues = parameterValues();
+    ASSERT_NE (savedValues, otherValues);
 
     for (size_t length = 0; length < saved.getSize(); ++length)
     {

@@ -32,20 +32,6 @@ bool haveDisplay()
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 
-// JUCE's VST3 host window (its XEmbedComponent) answers a resize of the plug-in's window with
-// an asynchronous call that still refers to it, so a host that closes the window while that call
-// is pending reads freed memory. A state load resizes an open window: let the host's message
-// loop deliver what such a resize posted before the window goes.
-void closeWindowWhenSettled (HostedPlugin& plugin)
-{
-    for (int i = 0; i < 2; ++i)
-    {
-        plugin.idle();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    }
-    plugin.closeWindow();
-}
-
 class ThreadHostTest : public ::testing::TestWithParam<Format>
 {
 };
@@ -140,7 +126,7 @@ TEST_P (ThreadHostTest, AudioRunsWhileTheMessageThreadMovesParametersStatesAndTh
             if (withEditor && step % 40 == 0)
             {
                 if (editorOpen)
-                    closeWindowWhenSettled (*plugin);
+                    plugin->closeWindow();
                 else
                     editorOpenings += plugin->openWindow() ? 1 : 0;
                 editorOpen = ! editorOpen;
@@ -150,7 +136,7 @@ TEST_P (ThreadHostTest, AudioRunsWhileTheMessageThreadMovesParametersStatesAndTh
             juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
         }
 
-        closeWindowWhenSettled (*plugin);
+        plugin->closeWindow();
         audio.stop();
         EXPECT_GT (audio.blocks(), 100);
         EXPECT_EQ (audio.nonFiniteSamples(), 0);

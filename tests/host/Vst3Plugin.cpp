@@ -105,5 +105,14 @@ juce::AudioProcessorEditor* Vst3Plugin::openEditor (juce::Point<int> topLeft)
 
 void Vst3Plugin::closeEditor()
 {
+    if (editor == nullptr)
+        return;
+
+    // JUCE's VST3 host window (its XEmbedComponent) answers a resize of the plug-in's window with
+    // an asynchronous call that refers to the host window, and reads freed memory when the window
+    // is gone by the time the call runs. A DAW's message loop runs between a resize and a close;
+    // here the loop runs until what a recent resize posted has been delivered.
+    for (int i = 0; i < 4; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
     editor.reset();
 }
