@@ -26,7 +26,16 @@ bool carriesWholeStateText (const void* data, int sizeInBytes)
         return false;
 
     const auto declared = juce::ByteOrder::littleEndianInt (bytes + 4);
-    return declared > 0 && declared <= static_cast<uint32_t> (sizeInBytes - 8);
+    if (declared == 0 || declared > static_cast<uint32_t> (sizeInBytes - 8))
+        return false;
+
+    // A zero byte inside the declared text cuts it short just as a missing tail does. And the
+    // text we write is plain ASCII: a malformed UTF-8 sequence marks a block that is not ours,
+    // which must not reach the framework's XML reader either, since that reader decodes such a
+    // sequence at the end of its text past the end of the text.
+    const auto* text = reinterpret_cast<const char*> (bytes + 8);
+    return std::memchr (text, 0, declared) == nullptr
+        && juce::CharPointer_UTF8::isValidString (text, static_cast<int> (declared));
 }
 // A NaN or infinite input sample (a glitch upstream) would stay in the voices' running phasors
 // and be spread across every bin by the envelope smoothing, leaving the output non-finite for

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -30,6 +31,19 @@ juce::MemoryBlock wrapXml (const juce::String& xmlText)
     out.writeInt (0x21324356);
     out.writeInt (static_cast<int> (xmlText.getNumBytesAsUTF8()));
     out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+// The same wrapper around raw bytes, which may hold zero bytes and sequences that are not UTF-8.
+juce::MemoryBlock wrapBytes (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
     out.writeByte (0);
     out.flush();
     return block;
@@ -152,6 +166,13 @@ TEST (State, RefusedBlocksChangeNothing)
     juce::MemoryBlock zeroLength (good);
     std::memset (static_cast<uint8_t*> (zeroLength.getData()) + 4, 0, 4);
 
+    // Text cut short by a zero byte inside its declared length, and text that is not UTF-8 (the
+    // framework's XML reader runs past the end of its text on a malformed sequence there).
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MORVELANTEVERSION mixerPar=\"0.1";
+    const auto zeroInside = wrapBytes (header + "\" " + '\0' + " mainGravityPar=\"0.9\"/>");
+    const auto notUtf8AtTheEnd = wrapBytes (header + "\" mainGravityPar=\"0.9\xff\xff");
+    const auto notUtf8InAValue = wrapBytes (header + "\xc3\"/>");
+
     const auto otherElement = wrapXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><OTHER uiHeight=\"400\" mixerPar=\"0.1\"/>");
     const auto notXml = wrapXml ("mixerPar=0.1");
     const juce::MemoryBlock eightBytes (good.getData(), 8);
@@ -163,6 +184,9 @@ TEST (State, RefusedBlocksChangeNothing)
         { "other element", otherElement },
         { "not XML", notXml },
         { "empty", juce::MemoryBlock() },
+        { "zero byte inside the text", zeroInside },
+        { "malformed UTF-8 at the end", notUtf8AtTheEnd },
+        { "malformed UTF-8 in a value", notUtf8InAValue },
     };
 
     for (const auto& c : cases)

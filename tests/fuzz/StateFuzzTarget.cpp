@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 /*  libFuzzer target for the saved-state reader. Every input is handed to setStateInformation of
@@ -30,13 +31,14 @@ std::vector<float> parameterValues (MorvelanteAudioProcessor& processor)
     return values;
 }
 
-// Whether the block carries all of the text it declares and that text holds our element.
+// Whether the block carries all of the text it declares, with no zero byte cutting it short,
+// and that text holds our element.
 bool isWholeStateOfOurs (const uint8_t* data, size_t size)
 {
     if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
         return false;
     const auto declared = juce::ByteOrder::littleEndianInt (data + 4);
-    if (declared == 0 || declared > size - 8)
+    if (declared == 0 || declared > size - 8 || std::memchr (data + 8, 0, declared) != nullptr)
         return false;
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, static_cast<int> (size));
     return xml != nullptr && xml->hasTagName ("MORVELANTEVERSION");
