@@ -28,16 +28,18 @@ step() { echo "== $1 ($(( SECONDS - started )) s)"; started=$SECONDS; }
 started=$SECONDS
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer -------------------------------------------
-# Any undefined behaviour stops the program; everything carries the fuzzer's coverage
-# instrumentation so that the fuzzer sees into the state reader and the framework's XML parser.
+# Any undefined behaviour stops the program, except what tests/UndefinedBehaviorSanitizer.supp
+# lists inside the framework (those checks are built recoverable so that it can). Everything
+# carries the fuzzer's coverage instrumentation so that the fuzzer sees into the state reader
+# and the framework's XML parser.
 mkdir -p build-asan
-configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link -fno-omit-frame-pointer" \
+configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize-recover=signed-integer-overflow -fsanitize=fuzzer-no-link -fno-omit-frame-pointer" \
     -DMORVELANTE_BUILD_FUZZERS=ON
 cmake --build build-asan -j "$jobs" --target morvelante_tests morvelante_host_tests morvelante_state_fuzzer morvelante_state_seeds
 step "ASan+UBSan: built"
 
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/UndefinedBehaviorSanitizer.supp
 "${display[@]}" build-asan/tests/morvelante_tests --gtest_brief=1
 step "ASan+UBSan: unit tests"
 "${display[@]}" build-asan/tests/morvelante_host_tests_artefacts/RelWithDebInfo/morvelante_host_tests --gtest_brief=1
