@@ -37,6 +37,7 @@ bool carriesWholeStateText (const void* data, int sizeInBytes)
     return std::memchr (text, 0, declared) == nullptr
         && juce::CharPointer_UTF8::isValidString (text, static_cast<int> (declared));
 }
+
 // A NaN or infinite input sample (a glitch upstream) would stay in the voices' running phasors
 // and be spread across every bin by the envelope smoothing, leaving the output non-finite for
 // seconds. It enters as silence instead, on the dry path and the voices' alike.
@@ -150,9 +151,9 @@ void MorvelanteAudioProcessor::setStateInformation (const void* data, int sizeIn
     sizeChanged = true;
 
     // The range parameters come first in the list: their listener may rescale the wheels,
-    // and the saved wheel values set afterwards are the ones that remain.
-    // The framework reads the text "nan" as a number that no clamp removes; such a value counts
-    // as missing, so the parameter keeps what it holds.
+    // and the saved wheel values set afterwards are the ones that remain. The framework reads
+    // the text "nan" as a number that no clamp removes; such a value counts as missing, so the
+    // parameter keeps what it holds.
     for (auto* parameter : getParameters())
     {
         if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
