@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -34,8 +35,19 @@ bool carriesWholeStateText (const void* data, int sizeInBytes)
     // which must not reach the framework's XML reader either, since that reader decodes such a
     // sequence at the end of its text past the end of the text.
     const auto* text = reinterpret_cast<const char*> (bytes + 8);
-    return std::memchr (text, 0, declared) == nullptr
-        && juce::CharPointer_UTF8::isValidString (text, static_cast<int> (declared));
+    if (std::memchr (text, 0, declared) != nullptr
+        || ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (declared)))
+        return false;
+
+    // The framework's XML reader loops for ever on a comment or processing instruction inside an
+    // element that text follows. Our text is the XML declaration and one empty element, with no
+    // comment or other instruction: a "<!" or a "<?" after the declaration is not ours either.
+    const std::string_view whole (text, declared);
+    const auto declarationEnd = whole.rfind ("<?", 0) == 0 ? whole.find ("?>") : 0;
+    if (declarationEnd == std::string_view::npos)
+        return false;
+    const auto rest = whole.substr (declarationEnd);
+    return rest.find ("<?") == std::string_view::npos && rest.find ("<!") == std::string_view::npos;
 }
 
 // A NaN or infinite input sample (a glitch upstream) would stay in the voices' running phasors

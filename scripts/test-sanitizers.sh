@@ -11,6 +11,8 @@ cd "$root"
 
 jobs=${MORVELANTE_JOBS:-$(nproc)}
 fuzz_seconds=${MORVELANTE_FUZZ_SECONDS:-60}
+# A fixed seed keeps a run repeatable (a finding in CI reproduces locally); set another to explore.
+fuzz_seed=${MORVELANTE_FUZZ_SEED:-1}
 display=(xvfb-run -a -s "-screen 0 1920x1080x24")
 
 # clang does not know some of the GCC warning options the project turns off.
@@ -48,7 +50,7 @@ step "ASan+UBSan: host tests"
 rm -rf build-asan/fuzz-seeds build-asan/fuzz-corpus
 mkdir -p build-asan/fuzz-corpus
 build-asan/tests/fuzz/morvelante_state_seeds build-asan/fuzz-seeds
-if ! build-asan/tests/fuzz/morvelante_state_fuzzer -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+if ! build-asan/tests/fuzz/morvelante_state_fuzzer -max_total_time="$fuzz_seconds" -seed="$fuzz_seed" -timeout=10 -print_final_stats=1 \
         build-asan/fuzz-corpus build-asan/fuzz-seeds > build-asan/fuzz.log 2>&1; then
     tail -n 60 build-asan/fuzz.log >&2
     echo "state fuzzer: finding above; the input is in the current folder (crash-*)" >&2

@@ -173,6 +173,11 @@ TEST (State, RefusedBlocksChangeNothing)
     const auto notUtf8AtTheEnd = wrapBytes (header + "\" mainGravityPar=\"0.9\xff\xff");
     const auto notUtf8InAValue = wrapBytes (header + "\xc3\"/>");
 
+    // A comment or processing instruction inside the element with text after it: the framework's
+    // XML reader never returns from these.
+    const auto instructionInside = wrapBytes (header + "\"><?x?>text</MORVELANTEVERSION>");
+    const auto commentInside = wrapBytes (header + "\"><!--x-->text</MORVELANTEVERSION>");
+
     const auto otherElement = wrapXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><OTHER uiHeight=\"400\" mixerPar=\"0.1\"/>");
     const auto notXml = wrapXml ("mixerPar=0.1");
     const juce::MemoryBlock eightBytes (good.getData(), 8);
@@ -187,6 +192,8 @@ TEST (State, RefusedBlocksChangeNothing)
         { "zero byte inside the text", zeroInside },
         { "malformed UTF-8 at the end", notUtf8AtTheEnd },
         { "malformed UTF-8 in a value", notUtf8InAValue },
+        { "instruction inside the element", instructionInside },
+        { "comment inside the element", commentInside },
     };
 
     for (const auto& c : cases)
