@@ -40,14 +40,16 @@ bool carriesWholeStateText (const void* data, int sizeInBytes)
         return false;
 
     // The framework's XML reader loops for ever on a comment or processing instruction inside an
-    // element that text follows. Our text is the XML declaration and one empty element, with no
-    // comment or other instruction: a "<!" or a "<?" after the declaration is not ours either.
+    // element that text follows, and reads past the end of its text on some cut-off character
+    // references ("&#..."). Our text is the XML declaration and one element with numbers in its
+    // attributes: a comment, an instruction or a reference after the declaration is not ours.
     const std::string_view whole (text, declared);
     const auto declarationEnd = whole.rfind ("<?", 0) == 0 ? whole.find ("?>") : 0;
     if (declarationEnd == std::string_view::npos)
         return false;
     const auto rest = whole.substr (declarationEnd);
-    return rest.find ("<?") == std::string_view::npos && rest.find ("<!") == std::string_view::npos;
+    return rest.find ("<?") == std::string_view::npos && rest.find ("<!") == std::string_view::npos
+        && rest.find ('&') == std::string_view::npos;
 }
 
 // A NaN or infinite input sample (a glitch upstream) would stay in the voices' running phasors

@@ -173,10 +173,12 @@ TEST (State, RefusedBlocksChangeNothing)
     const auto notUtf8AtTheEnd = wrapBytes (header + "\" mainGravityPar=\"0.9\xff\xff");
     const auto notUtf8InAValue = wrapBytes (header + "\xc3\"/>");
 
-    // A comment or processing instruction inside the element with text after it: the framework's
-    // XML reader never returns from these.
+    // A comment or processing instruction inside the element with text after it, from which the
+    // framework's XML reader never returns, and a character reference, on which it can run past
+    // the end of the text.
     const auto instructionInside = wrapBytes (header + "\"><?x?>text</MORVELANTEVERSION>");
     const auto commentInside = wrapBytes (header + "\"><!--x-->text</MORVELANTEVERSION>");
+    const auto characterReference = wrapBytes (header + "&#48;\"/>");
 
     const auto otherElement = wrapXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><OTHER uiHeight=\"400\" mixerPar=\"0.1\"/>");
     const auto notXml = wrapXml ("mixerPar=0.1");
@@ -194,6 +196,7 @@ TEST (State, RefusedBlocksChangeNothing)
         { "malformed UTF-8 in a value", notUtf8InAValue },
         { "instruction inside the element", instructionInside },
         { "comment inside the element", commentInside },
+        { "character reference", characterReference },
     };
 
     for (const auto& c : cases)
