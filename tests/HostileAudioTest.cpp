@@ -1,5 +1,6 @@
 #include "processor/MorvelanteAudioProcessor.h"
 #include "AllocationCounter.h"
+#include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -102,29 +103,6 @@ struct Rig
     int64_t badSamples = 0;
 };
 
-std::vector<float> noise (size_t length, unsigned seed)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
-    std::vector<float> x (length);
-    for (auto& v : x)
-        v = d (random);
-    return x;
-}
-
-// The delay at which the output is exactly the input from `from` on, or -1.
-int delayOf (const std::vector<float>& input, const std::vector<float>& output, size_t from)
-{
-    for (size_t d = 0; d <= from; ++d)
-    {
-        bool same = true;
-        for (size_t i = from; i < output.size() && same; ++i)
-            same = output[i] == input[i - d];
-        if (same)
-            return static_cast<int> (d);
-    }
-    return -1;
-}
 } // namespace
 
 // One processor goes through every rate in turn, prepared again each time without a release:
@@ -144,9 +122,9 @@ TEST (HostileAudio, LatencyIsTheMeasuredDelayAtEveryRateAndBlockPattern)
             const int latency = rig.processor.getLatencySamples();
             EXPECT_EQ (latency, ShiftEngine::fftSizeFor (static_cast<float> (rate))) << rate;
 
-            const auto input = noise (static_cast<size_t> (3 * latency + largestBlock), 7);
+            const auto input = measure::noise (static_cast<size_t> (3 * latency + largestBlock), 7);
             const auto output = rig.run (input, sizes);
-            EXPECT_EQ (delayOf (input, output, static_cast<size_t> (latency + largestBlock)), latency)
+            EXPECT_EQ (measure::delayOf (input, output, static_cast<size_t> (latency + largestBlock)), latency)
                 << rate << " Hz, " << channels << " channel(s)";
         }
 
@@ -178,7 +156,7 @@ TEST (HostileAudio, OutputIsAlwaysNormalOrZeroAndNothingAllocates)
             BlockSizes sizes (static_cast<unsigned> (rate) + static_cast<unsigned> (channels));
 
             const auto length = static_cast<size_t> (rate * 0.4);
-            auto signal = noise (length, 3);
+            auto signal = measure::noise (length, 3);
             // A stretch of input denormals, then true silence for the tails to decay in.
             for (size_t i = length / 4; i < length / 2; ++i)
                 signal[i] = signal[i] * 1.0e-38f;
@@ -213,7 +191,7 @@ TEST (HostileAudio, EmptyBlocksChangeNothing)
     rig.set ("mixerPar", 0.0f);
     rig.processor.prepareToPlay (44100.0, largestBlock);
 
-    const auto input = noise (3 * 2048, 9);
+    const auto input = measure::noise (3 * 2048, 9);
     BlockSizes sizes (5);
     std::vector<float> output;
     juce::MidiBuffer midi;
@@ -229,5 +207,5 @@ TEST (HostileAudio, EmptyBlocksChangeNothing)
                                    sizes);
         output.insert (output.end(), part.begin(), part.end());
     }
-    EXPECT_EQ (delayOf (input, output, 2048), 2048);
+    EXPECT_EQ (measure::delayOf (input, output, 2048), 2048);
 }

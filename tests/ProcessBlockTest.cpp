@@ -62,15 +62,6 @@ struct Session
     MorvelanteAudioProcessor processor;
 };
 
-std::vector<float> noise (int length, unsigned seed = 1)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
-    std::vector<float> x (static_cast<size_t> (length));
-    for (auto& v : x)
-        v = d (random);
-    return x;
-}
 
 double strongestAround (const std::vector<float>& x, int from, int length, double sampleRate)
 {
@@ -99,7 +90,7 @@ TEST (ProcessBlock, MixerAtZeroIsTheInputDelayedByTheLatency)
         Session s (rate);
         s.set ("mixerPar", 0.0f);
         s.set ("mainWheelPar", 0.8f); // away from rest, so the wet path runs
-        const auto input = noise (3 * 8192);
+        const auto input = measure::noise (3 * 8192);
         const auto output = s.runMono (input);
         const int n = s.latency();
         for (int i = 0; i < n; ++i)
@@ -112,7 +103,7 @@ TEST (ProcessBlock, MixerAtZeroIsTheInputDelayedByTheLatency)
 TEST (ProcessBlock, BypassedKeepsTheLatencyAndIgnoresMidi)
 {
     Session s;
-    const auto input = noise (8192);
+    const auto input = measure::noise (8192);
     juce::AudioBuffer<float> block (2, 8192);
     block.copyFrom (0, 0, input.data(), 8192);
     block.copyFrom (1, 0, input.data(), 8192);
@@ -129,7 +120,7 @@ TEST (ProcessBlock, BypassedKeepsTheLatencyAndIgnoresMidi)
 TEST (ProcessBlock, DefaultsRestOnTheDelayedInputWithin50ms)
 {
     Session s; // Single mode, wheels centred, mixer at 1
-    const auto input = noise (44100);
+    const auto input = measure::noise (44100);
     const auto output = s.runMono (input);
     const int settled = 2048 + 2205 + 1;
     for (size_t i = static_cast<size_t> (settled); i < output.size(); ++i)
@@ -140,9 +131,9 @@ TEST (ProcessBlock, DefaultsRestOnTheDelayedInputWithin50ms)
     for (const char* wheel : { "mainWheelPar", "timbWheelPar" })
     {
         Session moved;
-        moved.runMono (noise (8192, 2));
+        moved.runMono (measure::noise (8192, 2));
         moved.set (wheel, 0.75f);
-        moved.runMono (noise (2205 + 512, 3));
+        moved.runMono (measure::noise (2205 + 512, 3));
         EXPECT_EQ (moved.processor.restFade, 0.0f) << wheel;
     }
 }
@@ -152,7 +143,7 @@ TEST (ProcessBlock, MultiModeNeverRests)
     Session s;
     s.set ("midiOptions", 0.0f);
     s.processor.singleMode = false;
-    const auto output = s.runMono (noise (16384));
+    const auto output = s.runMono (measure::noise (16384));
     EXPECT_EQ (s.processor.restFade, 0.0f);
     for (float v : output)
         ASSERT_EQ (v, 0.0f); // no note: no voice sounds, and the mixer at 1 leaves no dry signal
@@ -280,7 +271,7 @@ TEST (ProcessBlock, SwitchingTheTimbreWheelOffStopsItsFollower)
     Session s;
     s.set ("toggleSize", 1.0f);
     s.set ("timbWheelPar", 0.9f);
-    s.runMono (noise (512));
+    s.runMono (measure::noise (512));
     ASSERT_TRUE (s.processor.timbreEnabled);
     ASSERT_NE (s.processor.timbreFollower.velocity, 0.0);
 

@@ -1,11 +1,39 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
+#include <random>
 #include <vector>
 
-// Small measuring tools for the audio tests: tone generation and the power of one frequency.
+// Small measuring tools for the audio tests: test signals, the power of one frequency and the
+// delay between input and output.
 namespace measure
 {
+// Uniform noise in -0.5..0.5, the same for the same seed.
+inline std::vector<float> noise (std::size_t length, unsigned seed = 1)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
+    std::vector<float> x (length);
+    for (auto& v : x)
+        v = d (random);
+    return x;
+}
+
+// The delay (0..from) at which the output is exactly the input from sample `from` on, or -1.
+inline int delayOf (const std::vector<float>& input, const std::vector<float>& output, std::size_t from)
+{
+    for (std::size_t d = 0; d <= from; ++d)
+    {
+        bool same = true;
+        for (std::size_t i = from; i < output.size() && same; ++i)
+            same = output[i] == input[i - d];
+        if (same)
+            return static_cast<int> (d);
+    }
+    return -1;
+}
+
 inline std::vector<float> sine (double frequency, double sampleRate, int length, float amplitude = 0.5f, int phaseOffset = 0)
 {
     std::vector<float> out (static_cast<size_t> (length));

@@ -46,30 +46,6 @@ protected:
         }
         return output;
     }
-
-    static std::vector<float> noise (size_t length, unsigned seed)
-    {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> d (-0.5f, 0.5f);
-        std::vector<float> x (length);
-        for (auto& v : x)
-            v = d (random);
-        return x;
-    }
-
-    // The delay at which the output is exactly the input, or -1.
-    static int delayOf (const std::vector<float>& input, const std::vector<float>& output, int from)
-    {
-        for (int d = 0; d < from; ++d)
-        {
-            bool same = true;
-            for (size_t i = static_cast<size_t> (from); i < output.size() && same; ++i)
-                same = output[i] == input[i - static_cast<size_t> (d)];
-            if (same)
-                return d;
-        }
-        return -1;
-    }
 };
 } // namespace
 
@@ -86,9 +62,9 @@ TEST_P (AudioHostTest, ReportedLatencyIsTheMeasuredDelay)
             plugin->prepare (rate, blockSize);
             plugin->setBypassed (bypassed);
 
-            const auto input = noise (3 * 8192, 1);
+            const auto input = measure::noise (3 * 8192, 1);
             const auto output = run (*plugin, input);
-            EXPECT_EQ (delayOf (input, output, 8192 + blockSize), plugin->latency())
+            EXPECT_EQ (measure::delayOf (input, output, 8192 + blockSize), plugin->latency())
                 << rate << (bypassed ? " bypassed" : "");
         }
     }
@@ -99,14 +75,14 @@ TEST_P (AudioHostTest, DefaultsRestOnTheDelayedInputAndAWheelMoveBringsTheShiftB
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     plugin->prepare (44100.0, blockSize); // mixer at 1: the shifted signal only
-    const auto input = noise (44100, 2);
+    const auto input = measure::noise (44100, 2);
     const auto output = run (*plugin, input);
     // Within 50 ms (2205 samples) after the first delayed sample, the output is the input.
-    EXPECT_EQ (delayOf (input, output, 2048 + 2205 + blockSize), 2048);
+    EXPECT_EQ (measure::delayOf (input, output, 2048 + 2205 + blockSize), 2048);
 
     plugin->setParameterValue (pitchWheel, 0.75f);
-    const auto moved = run (*plugin, noise (22050, 3));
-    EXPECT_EQ (delayOf (noise (22050, 3), moved, 4096), -1);
+    const auto moved = run (*plugin, measure::noise (22050, 3));
+    EXPECT_EQ (measure::delayOf (measure::noise (22050, 3), moved, 4096), -1);
 }
 
 TEST_P (AudioHostTest, PitchWheelTwelveSemitonesUpDoublesTheFrequency)
@@ -160,7 +136,7 @@ TEST_P (AudioHostTest, PitchBendMovesTheWheelAndIsHeardFromTheNextBlock)
         plugin->prepare (44100.0, blockSize);
     }
 
-    const auto input = noise (60 * blockSize, 4);
+    const auto input = measure::noise (60 * blockSize, 4);
     const auto withBend = run (*bent, input, 2, [] (int block) {
         juce::MidiBuffer midi;
         if (block == bendBlock)
@@ -196,7 +172,7 @@ TEST_P (AudioHostTest, OtherMidiMessagesChangeNothing)
         plugin->prepare (44100.0, blockSize);
     }
 
-    const auto input = noise (40 * blockSize, 5);
+    const auto input = measure::noise (40 * blockSize, 5);
     const auto a = run (*withMidi, input, 2, [] (int block) {
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 3);
