@@ -14,10 +14,11 @@ constexpr const char* stateElementName = "MORVELANTEVERSION";
 // The host's block: "VC2!", the text length, the XML text and a zero byte.
 constexpr uint32_t stateMagic = 0x21324356;
 
-// A block whose declared text is longer than what it carries was cut off somewhere. The XML
-// parser would recover the attributes before the cut and the rest would silently keep their
-// old values, so such a block is refused whole.
-bool carriesWholeStateText (const void* data, int sizeInBytes)
+// Whether a state block may go to the framework's XML reader. A block whose declared text is
+// longer than what it carries was cut off somewhere: the reader would recover the attributes
+// before the cut and the rest would silently keep their old values, so it is refused whole, as
+// is text the reader is known to mishandle.
+bool isReadableStateBlock (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return false;
@@ -154,7 +155,7 @@ void MorvelanteAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MorvelanteAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! carriesWholeStateText (data, sizeInBytes))
+    if (! isReadableStateBlock (data, sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
