@@ -18,9 +18,10 @@
     N is a power of two, 4 <= N <= 32768 (swap indices are 16-bit). The tables are built once by
     initTables() and only read afterwards, so transforms of separate arrays share nothing mutable.
 
-    The fast path works independent butterflies side by side in SSE2 lanes and folds the
+    The fast path works independent butterflies side by side in SSE2 lanes (and, for the passes
+    over four interleaved transforms, in AVX lanes where the processor has them) and folds the
     bit-reversal into the first two passes; every element still goes through exactly the float
-    operations of the scalar butterflies, in the same order, so both paths give identical bits.
+    operations of the scalar butterflies, in the same order, so all paths give identical bits.
     Define MORVELANTE_SCALAR_DSP to build the scalar path only (the voice honours it too); other
     targets than x86-64 get it anyway.
 */
@@ -72,6 +73,10 @@ public:
     int32_t oddPower = 0;
     float sqrt2 = 1.4142135f;
 
+    // Set by initTables() where the processor runs AVX: the passes of forward (x, work) and
+    // inverseFour() then work two butterflies of each lane at once. Either way gives the same bits.
+    bool eightLanes = false;
+
 private:
     void transformScalar (float* x) const;
     void reorderPairs (float* x) const;
@@ -79,6 +84,9 @@ private:
     // The twiddles of `twiddles`, each repeated in four lanes, and for each place of the first
     // pass the spectrum element that inverse() brings there, times four, for inverseFour.
     std::vector<float> fourLaneTwiddles;
+
+    // One radix-4 pass over four interleaved transforms, in 256-bit vectors where `eightLanes`.
+    void radix4PassInterleaved (float* x, int32_t n, int32_t m, const float* table) const;
     std::vector<int32_t> inverseSources;
 
     // For each place j of a quarter, 4 times the (log2 N - 2)-bit reversal of j: the group of

@@ -354,14 +354,28 @@ TEST_P (HartleySizes, InverseAfterForwardReturnsNTimesTheInput)
         ASSERT_NEAR (x[(size_t) i] / (float) n, input[(size_t) i], 2e-6f) << "sample " << i;
 }
 
+namespace
+{
+// The interleaved passes come in four lanes everywhere and in eight where the processor runs AVX.
+std::vector<bool> passWidthsHere (const HartleyTransform& t)
+{
+    if (t.eightLanes)
+        return { false, true };
+
+    return { false };
+}
+} // namespace
+
 TEST_P (HartleySizes, ForwardWithWorkingStorageIsBitIdenticalToForward)
 {
     const int n = GetParam();
     HartleyTransform t (n);
     std::vector<float> work ((size_t) n);
 
+    for (const bool eightLanes : passWidthsHere (t))
     for (unsigned seed : { 4u, 5u })
     {
+        t.eightLanes = eightLanes;
         auto x = randomSignal (n, seed * 104729u + (unsigned) n);
 
         if (seed == 5u)
@@ -374,7 +388,7 @@ TEST_P (HartleySizes, ForwardWithWorkingStorageIsBitIdenticalToForward)
         const AllocationCounter counter;
         t.forward (x.data(), work.data());
         EXPECT_EQ (counter.count(), 0);
-        ASSERT_TRUE (sameBits (x, expected)) << "seed " << seed;
+        ASSERT_TRUE (sameBits (x, expected)) << "seed " << seed << ", eight lanes " << eightLanes;
     }
 }
 
@@ -404,28 +418,35 @@ TEST_P (HartleySizes, InverseFourIsBitIdenticalToFourSingleInverses)
             interleaved[4 * i + lane] = spectra[lane][i];
 
     const auto before = interleaved;
+
+    for (const bool eightLanes : passWidthsHere (t))
     {
-        const AllocationCounter counter;
-        t.inverseFour (interleaved.data(), frames.data());
-        EXPECT_EQ (counter.count(), 0);
+        SCOPED_TRACE (eightLanes ? "eight lanes" : "four lanes");
+        t.eightLanes = eightLanes;
+        std::fill (frames.begin(), frames.end(), 0.0f);
+        {
+            const AllocationCounter counter;
+            t.inverseFour (interleaved.data(), frames.data());
+            EXPECT_EQ (counter.count(), 0);
+        }
+
+        EXPECT_TRUE (sameBits (interleaved, before)) << "the spectra are left as they were";
+
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            auto expected = spectra[lane];
+            t.inverse (expected.data());
+            std::vector<float> got ((size_t) n);
+
+            for (size_t i = 0; i < (size_t) n; ++i)
+                got[i] = frames[4 * i + lane];
+
+            ASSERT_TRUE (sameBits (got, expected)) << "lane " << lane;
+        }
+
+        for (size_t lane = 0; lane < 4; ++lane)
+            EXPECT_EQ (frames[4 * (size_t) n + lane], 0.0f) << "the group after the last is not written";
     }
-
-    EXPECT_TRUE (sameBits (interleaved, before)) << "the spectra are left as they were";
-
-    for (size_t lane = 0; lane < 4; ++lane)
-    {
-        auto expected = spectra[lane];
-        t.inverse (expected.data());
-        std::vector<float> got ((size_t) n);
-
-        for (size_t i = 0; i < (size_t) n; ++i)
-            got[i] = frames[4 * i + lane];
-
-        ASSERT_TRUE (sameBits (got, expected)) << "lane " << lane;
-    }
-
-    for (size_t lane = 0; lane < 4; ++lane)
-        EXPECT_EQ (frames[4 * (size_t) n + lane], 0.0f) << "the group after the last is not written";
 }
 
 INSTANTIATE_TEST_SUITE_P (PowersOfTwo, HartleySizes,
