@@ -36,7 +36,7 @@ const Entry entries[] = {
 
     { "mainGravityPar", "Pitch Gravity", gravityText },
     { "mainInertiaPar", "Pitch Inertia", inertiaText },
-    { "mainSmoothPar", "Pitch Smooth", 
+    { "mainSmoothPar", "Pitch Smooth",
       "Smooth damps the user point: at high values the actual pitch moves slowly toward the user pitch.\n\n"
       "It also affects Gravity and Inertia, so keep it at a minimum for effective Inertia." },
 
@@ -66,7 +66,7 @@ const Entry entries[] = {
 
     { "timbGravityPar", "Timbre Gravity", gravityText },
     { "timbInertiaPar", "Timbre Inertia", inertiaText },
-    { "timbSmoothPar", "Timbre Smooth", 
+    { "timbSmoothPar", "Timbre Smooth",
       "Smooth damps the user point: at high values the pitch moves slowly toward the user pitch.\n\n"
       "It also affects Gravity and Inertia, so keep it at a minimum for effective Inertia." },
 

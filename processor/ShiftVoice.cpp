@@ -257,4 +257,3 @@ void ShiftVoice::reset()
     analysisCount = 0;
     synthesisCount = 0;
 }
-
