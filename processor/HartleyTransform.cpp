@@ -308,6 +308,42 @@ void radix4PassFour (float* x, int32_t n, int32_t m, const float* table, Four ro
     }
 }
 
+/*  The first pass over four interleaved transforms of `count` places: load (j) gives the four
+    inputs of place j, the bit reversal already applied; the outputs go to out, four floats a place. */
+template <typename Load>
+void firstPassFour (float* out, int32_t count, bool eightPointPass, Four root2, Load load)
+{
+    if (! eightPointPass)
+    {
+        for (int32_t i = 0; i < count; i += 4)
+        {
+            Four a = load (i), b = load (i + 1), c = load (i + 2), d = load (i + 3);
+            fourPoint (a, b, c, d);
+            float* g = out + 4 * i;
+            storeFour (g, a);
+            storeFour (g + 4, b);
+            storeFour (g + 8, c);
+            storeFour (g + 12, d);
+        }
+
+        return;
+    }
+
+    for (int32_t i = 0; i < count; i += 8)
+    {
+        Four v[8];
+
+        for (int32_t c = 0; c < 8; ++c)
+            v[c] = load (i + c);
+
+        eightPoint (v, root2);
+        float* g = out + 4 * i;
+
+        for (int32_t c = 0; c < 8; ++c)
+            storeFour (g + 4 * c, v[c]);
+    }
+}
+
 bool eightLanePassAvailable()
 {
    #if MORVELANTE_HARTLEY_EIGHT_LANES
@@ -319,19 +355,28 @@ bool eightLanePassAvailable()
 }
 } // namespace
 
-void HartleyTransform::radix4PassInterleaved (float* x, int32_t n, int32_t m, const float* table) const
+void HartleyTransform::radix4PassesInterleaved (float* x, int32_t count) const
 {
-   #if MORVELANTE_HARTLEY_EIGHT_LANES
-    if (eightLanes)
-    {
-        // k = 1 .. M/2 - 2 in pairs; M/2 - 1 is odd, so the last k goes alone with the rest.
-        hartleyRadix4PairsEight (x, n, m, table);
-        radix4PassFour (x, n, m, table, splatFour (sqrt2), (m >> 1) - 1);
-        return;
-    }
-   #endif
+    const Four root2 = splatFour (sqrt2);
+    const float* table = fourLaneTwiddles.data();
 
-    radix4PassFour (x, n, m, table, splatFour (sqrt2), 1);
+    for (int32_t m = int32_t (1) << (oddPower + 2); m <= count / 4; m *= 4)
+    {
+       #if MORVELANTE_HARTLEY_EIGHT_LANES
+        if (eightLanes)
+        {
+            // k = 1 .. M/2 - 2 in pairs; M/2 - 1 is odd, so the last k goes alone with the rest.
+            hartleyRadix4PairsEight (x, count, m, table);
+            radix4PassFour (x, count, m, table, root2, (m >> 1) - 1);
+        }
+        else
+       #endif
+        {
+            radix4PassFour (x, count, m, table, root2, 1);
+        }
+
+        table += 24 * (m / 2 - 1);
+    }
 }
 
 HartleyTransform::HartleyTransform (int32_t n)
@@ -480,48 +525,11 @@ void HartleyTransform::inverse (float* x) const
 
 void HartleyTransform::inverseFour (const float* spectra, float* frames) const
 {
-    const int32_t n = size;
-    const Four root2 = splatFour (sqrt2);
     const int32_t* source = inverseSources.data();
 
-    if (oddPower == 0)
-    {
-        for (int32_t i = 0; i < n; i += 4)
-        {
-            Four a = loadFour (spectra + source[i]), b = loadFour (spectra + source[i + 1]);
-            Four c = loadFour (spectra + source[i + 2]), d = loadFour (spectra + source[i + 3]);
-            fourPoint (a, b, c, d);
-            float* g = frames + 4 * i;
-            storeFour (g, a);
-            storeFour (g + 4, b);
-            storeFour (g + 8, c);
-            storeFour (g + 12, d);
-        }
-    }
-    else
-    {
-        for (int32_t i = 0; i < n; i += 8)
-        {
-            Four v[8];
-
-            for (int32_t c = 0; c < 8; ++c)
-                v[c] = loadFour (spectra + source[i + c]);
-
-            eightPoint (v, root2);
-            float* g = frames + 4 * i;
-
-            for (int32_t c = 0; c < 8; ++c)
-                storeFour (g + 4 * c, v[c]);
-        }
-    }
-
-    const float* table = fourLaneTwiddles.data();
-
-    for (int32_t m = int32_t (1) << (oddPower + 2); m <= n / 4; m *= 4)
-    {
-        radix4PassInterleaved (frames, n, m, table);
-        table += 24 * (m / 2 - 1);
-    }
+    firstPassFour (frames, size, oddPower != 0, splatFour (sqrt2),
+                   [spectra, source] (int32_t j) { return loadFour (spectra + source[j]); });
+    radix4PassesInterleaved (frames, size);
 }
 
 void HartleyTransform::reorderPairs (float* x) const
@@ -662,43 +670,8 @@ void HartleyTransform::forwardByQuarters (float* x, float* work) const
         return Four { _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 1, 2, 0)) };
     };
 
-    if (oddPower == 0)
-    {
-        for (int32_t i = 0; i < quarter; i += 4)
-        {
-            Four a = gather (i), b = gather (i + 1), c = gather (i + 2), d = gather (i + 3);
-            fourPoint (a, b, c, d);
-            float* g = work + 4 * i;
-            storeFour (g, a);
-            storeFour (g + 4, b);
-            storeFour (g + 8, c);
-            storeFour (g + 12, d);
-        }
-    }
-    else
-    {
-        for (int32_t i = 0; i < quarter; i += 8)
-        {
-            Four v[8];
-
-            for (int32_t c = 0; c < 8; ++c)
-                v[c] = gather (i + c);
-
-            eightPoint (v, root2);
-            float* g = work + 4 * i;
-
-            for (int32_t c = 0; c < 8; ++c)
-                storeFour (g + 4 * c, v[c]);
-        }
-    }
-
-    const float* table = fourLaneTwiddles.data();
-
-    for (int32_t m = int32_t (1) << (oddPower + 2); m <= quarter / 4; m *= 4)
-    {
-        radix4PassInterleaved (work, quarter, m, table);
-        table += 24 * (m / 2 - 1);
-    }
+    firstPassFour (work, quarter, oddPower != 0, root2, gather);
+    radix4PassesInterleaved (work, quarter);
 
     /*  The last pass, M = N/4: place k of quarter q is x[q M + k]. Its outputs go straight to
         their places in the paired layout, which exchanges x[N/2 + j] and x[N - j] for

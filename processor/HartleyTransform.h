@@ -85,8 +85,9 @@ private:
     // pass the spectrum element that inverse() brings there, times four, for inverseFour.
     std::vector<float> fourLaneTwiddles;
 
-    // One radix-4 pass over four interleaved transforms, in 256-bit vectors where `eightLanes`.
-    void radix4PassInterleaved (float* x, int32_t n, int32_t m, const float* table) const;
+    // The radix-4 passes after the first over four interleaved transforms of `count` places, in
+    // 256-bit vectors where `eightLanes`.
+    void radix4PassesInterleaved (float* x, int32_t count) const;
     std::vector<int32_t> inverseSources;
 
     // For each place j of a quarter, 4 times the (log2 N - 2)-bit reversal of j: the group of
