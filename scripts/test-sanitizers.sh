@@ -67,7 +67,6 @@ cmake --build build-tsan -j "$jobs" --target morvelante_host_tests
 step "TSan: built"
 
 TSAN_OPTIONS="suppressions=$root/tests/ThreadSanitizer.supp halt_on_error=1 second_deadlock_stack=1" \
-MORVELANTE_THREAD_TEST_SECONDS=${MORVELANTE_THREAD_TEST_SECONDS:-6} \
     "${display[@]}" build-tsan/tests/morvelante_host_tests_artefacts/RelWithDebInfo/morvelante_host_tests \
     --gtest_filter='*/ThreadHostTest.*' --gtest_brief=1
 step "TSan: thread test"

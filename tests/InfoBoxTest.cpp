@@ -126,8 +126,8 @@ TEST (InfoBox, SitsAboveThePanelOrBelowItWhenThereIsNoRoom)
     switchHelp (window, false);
 
     window.editor->setTopLeftPosition (150, 100);
-    WindowTestSupport::runMessageLoop (50);
-    ASSERT_EQ (panel.getScreenPosition(), juce::Point<int> (150, 100));
+    ASSERT_TRUE (WindowTestSupport::runMessageLoopUntil ([&] { return panel.getScreenPosition() == juce::Point<int> (150, 100); }))
+        << panel.getScreenPosition().toString();
     switchHelp (window, true);
     ASSERT_NE (panel.infoBox.getComponent(), nullptr);
     EXPECT_EQ (panel.infoBox->getY(), 100 - 360 + static_cast<int> (paintScale * 578.0f + 360.0f));
@@ -194,9 +194,7 @@ TEST (InfoBox, CloseButtonClosesItAndSwitchesTheToggleOff)
     ASSERT_NE (closeButton, nullptr);
 
     closeButton->triggerClick();
-    WindowTestSupport::runMessageLoop (100);
-
-    EXPECT_EQ (box.getComponent(), nullptr);
+    EXPECT_TRUE (WindowTestSupport::runMessageLoopUntil ([&] { return box.getComponent() == nullptr; }));
     EXPECT_EQ (panel.infoBox.getComponent(), nullptr);
     EXPECT_FALSE (panel.infoBoxToggle.getToggleState());
     EXPECT_EQ (panel.infoBoxToggle.getButtonText(), "Off");

@@ -84,6 +84,18 @@ void runMessageLoop (int milliseconds)
     while (juce::Time::getMillisecondCounter() < end);
 }
 
+bool runMessageLoopUntil (const std::function<bool()>& condition)
+{
+    const auto ceiling = juce::Time::getMillisecondCounter() + 60000u;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= ceiling)
+            return false;
+        runMessageLoop (1);
+    }
+    return true;
+}
+
 juce::MemoryBlock savedState (const std::function<void (MorvelanteAudioProcessor&)>& setUp)
 {
     MorvelanteAudioProcessor source;

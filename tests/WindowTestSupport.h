@@ -47,6 +47,10 @@ void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::in
 // Runs the message loop for a while, so that windows map, paint and their timers fire.
 void runMessageLoop (int milliseconds);
 
+// Runs the message loop until a condition holds, however long a busy machine takes, up to a
+// ceiling that ends a hung run; returns whether it held.
+bool runMessageLoopUntil (const std::function<bool()>& condition);
+
 // The saved state of a processor after the caller has set it up.
 juce::MemoryBlock savedState (const std::function<void (MorvelanteAudioProcessor&)>& setUp);
 } // namespace WindowTestSupport

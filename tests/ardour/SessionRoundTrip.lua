@@ -80,14 +80,24 @@ local function checkPlugin (f, proc)
 	end
 end
 
--- Lets the engine run, then reads the peak of each track's output (post-fader meter).
+-- Lets the engine run until each track's output (post-fader peak meter) carries the signal, or
+-- until a minute has passed on a machine too busy to get there, then reads the peaks.
 local function checkSignal (tracks)
-	for _ = 1, 20 do
+	local function level (f)
+		return tracks[f.track]:peak_meter ():meter_level (0, ARDOUR.MeterType.MeterPeak)
+	end
+	local function allSound ()
+		for _, f in ipairs (formats) do
+			if not (level (f) > -30 and level (f) < 0) then return false end
+		end
+		return true
+	end
+	for _ = 1, 600 do
+		if allSound () then break end
 		ARDOUR.LuaAPI.usleep (100000)
 	end
 	for _, f in ipairs (formats) do
-		local level = tracks[f.track]:peak_meter ():meter_level (0, ARDOUR.MeterType.MeterPeak)
-		check (level > -30 and level < 0, f.track .. ": output peak " .. level .. " dBFS")
+		check (level (f) > -30 and level (f) < 0, f.track .. ": output peak " .. level (f) .. " dBFS")
 	end
 end
 

@@ -1,10 +1,11 @@
 #include "HostXErrors.h"
 #include "HostedPlugin.h"
+#include "MessageLoop.h"
 #include "Vst3Plugin.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cmath>
 
 namespace
 {
@@ -36,16 +37,6 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    static bool waitFor (const std::function<bool()>& condition, int milliseconds = 3000)
-    {
-        for (int waited = 0; waited < milliseconds; waited += 10)
-        {
-            if (condition())
-                return true;
-            runFor (10);
-        }
-        return condition();
-    }
 
     juce::AudioProcessorEditor& open()
     {
@@ -59,7 +50,7 @@ protected:
 
     bool waitForSize (const juce::Component& window, juce::Point<int> size)
     {
-        return waitFor ([&] { return sizeOf (window) == size; });
+        return MessageLoop::runUntil ([&] { return sizeOf (window) == size; });
     }
 
     std::unique_ptr<HostedPlugin> loaded;
@@ -77,21 +68,24 @@ TEST_F (EditorHostTest, OpensResizesWithinItsLimitsClosesAndReopensAtTheStoredHe
 
     // A host resize goes through the plug-in's constraints: its ratio and limits.
     const juce::Point<int> asks[] = { { 700, 700 }, { 400, 400 }, { 100, 100 }, { 2000, 500 } };
+    const auto keepsItsRatio = [&window]
+    {
+        const auto w = static_cast<float> (window.getWidth()), h = static_cast<float> (window.getHeight());
+        return std::abs (w / h - halfRatio) <= 2.0f / h;
+    };
     for (const auto ask : asks)
     {
         window.setSize (ask.x, ask.y);
-        runFor (50);
+        EXPECT_TRUE (MessageLoop::runUntil (keepsItsRatio)) << ask.toString() << " gave " << sizeOf (window).toString();
         const auto w = window.getWidth(), h = window.getHeight();
         EXPECT_GE (w, 320) << ask.toString();
         EXPECT_LE (w, 1024) << ask.toString();
         EXPECT_GE (h, 320) << ask.toString();
         EXPECT_LE (h, 578) << ask.toString();
-        EXPECT_NEAR (static_cast<float> (w) / static_cast<float> (h), halfRatio, 2.0f / static_cast<float> (h))
-            << ask.toString() << " gave " << w << " x " << h;
     }
 
     window.setSize (400, 452);
-    runFor (50);
+    EXPECT_TRUE (MessageLoop::runUntil (keepsItsRatio)) << sizeOf (window).toString();
     const auto storedHeight = window.getHeight();
 
     plugin->closeEditor();

@@ -12,7 +12,10 @@
 
 /*  A DAW talks to a plug-in from two threads at once: its audio thread processes blocks while
     its message thread moves parameters, saves and restores the state and opens and closes the
-    window. This runs both for a bounded time; under ThreadSanitizer it shows the races. */
+    window. This runs a fixed programme of such message-thread work against a running audio
+    thread; under ThreadSanitizer it shows the races. Every step waits for the audio thread to
+    get through a block of its own, so the two overlap however fast the machine is; time only
+    ends a run that hangs. */
 
 namespace
 {
@@ -20,12 +23,15 @@ using Format = HostedPlugin::Format;
 
 constexpr int blockSize = 256;
 
-// Seconds per format; a sanitizer run may ask for fewer or more.
-double runSeconds()
-{
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("MORVELANTE_THREAD_TEST_SECONDS", {});
-    return fromEnvironment.isNotEmpty() ? fromEnvironment.getDoubleValue() : 4.0;
-}
+// The message thread's programme: four parameter moves a step, a state saved every fifth step
+// and loaded every third, the window opened or closed every twentieth.
+constexpr int steps = 200;
+constexpr int windowEvery = 20;
+constexpr int windowOpenings = steps / windowEvery / 2;
+static_assert (steps % (2 * windowEvery) == 0, "the window ends the run closed as often as it opened");
+
+// Ends a hung run; a slow machine under a sanitizer finishes far inside it.
+constexpr double ceilingSeconds = 300.0;
 
 bool haveDisplay()
 {
@@ -102,28 +108,28 @@ TEST_P (ThreadHostTest, AudioRunsWhileTheMessageThreadMovesParametersStatesAndTh
 
     std::vector<juce::MemoryBlock> states { plugin->getState() };
     const bool withEditor = haveDisplay();
-    int editorOpenings = 0, stateLoads = 0, parameterMoves = 0;
+    int editorOpenings = 0, step = 0;
     std::mt19937 random (23);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 1000.0 * ceilingSeconds;
+    const auto inTime = [&] { return juce::Time::getMillisecondCounterHiRes() < deadline; };
 
     {
         AudioThread audio (*plugin);
-        const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * runSeconds();
         bool editorOpen = false;
 
-        for (int step = 0; juce::Time::getMillisecondCounterHiRes() < end; ++step)
+        for (; step < steps && inTime(); ++step)
         {
-            for (int k = 0; k < 4; ++k, ++parameterMoves)
+            const auto blocksBefore = audio.blocks();
+
+            for (int k = 0; k < 4; ++k)
                 plugin->setParameterValue (static_cast<int> (random() % 16), unit (random));
 
             if (step % 5 == 0)
                 states.push_back (plugin->getState());
             if (step % 3 == 1)
-            {
                 plugin->setState (states[random() % states.size()]);
-                ++stateLoads;
-            }
-            if (withEditor && step % 40 == 0)
+            if (withEditor && step % windowEvery == 0)
             {
                 if (editorOpen)
                     plugin->closeWindow();
@@ -132,20 +138,25 @@ TEST_P (ThreadHostTest, AudioRunsWhileTheMessageThreadMovesParametersStatesAndTh
                 editorOpen = ! editorOpen;
             }
 
-            plugin->idle();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            // The window's timers and the plug-in's posted calls run here, and the step ends
+            // only when the audio thread has processed a block while it lasted.
+            do
+            {
+                plugin->idle();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+            }
+            while (audio.blocks() == blocksBefore && inTime());
         }
 
         plugin->closeWindow();
         audio.stop();
-        EXPECT_GT (audio.blocks(), 100);
+        EXPECT_GE (audio.blocks(), steps);
         EXPECT_EQ (audio.nonFiniteSamples(), 0);
     }
 
-    EXPECT_GT (stateLoads, 10);
-    EXPECT_GT (parameterMoves, 100);
+    ASSERT_TRUE (inTime()) << "the run hung: at step " << step << " of " << steps << " after " << ceilingSeconds << " s";
     if (withEditor)
-        EXPECT_GT (editorOpenings, 1);
+        EXPECT_EQ (editorOpenings, windowOpenings);
     else
         std::cerr << "no display: the window was not opened\n";
 

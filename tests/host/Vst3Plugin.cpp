@@ -1,5 +1,7 @@
 #include "Vst3Plugin.h"
 
+#include "MessageLoop.h"
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 namespace
@@ -61,8 +63,7 @@ void Vst3Plugin::prepare (double sampleRate, int blockSize)
     // The plug-in announces a new latency with restartComponent from its own message thread;
     // a host picks that up in its message loop, so run ours until the news has arrived.
     const auto expected = reportedLatency (*instance);
-    for (int waited = 0; waited < 5000 && instance->getLatencySamples() != expected; waited += 10)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    MessageLoop::runUntil ([&] { return instance->getLatencySamples() == expected; });
 }
 
 void Vst3Plugin::setBypassed (bool bypassed)
@@ -111,8 +112,10 @@ void Vst3Plugin::closeEditor()
     // JUCE's VST3 host window (its XEmbedComponent) answers a resize of the plug-in's window with
     // an asynchronous call that refers to the host window, and reads freed memory when the window
     // is gone by the time the call runs. A DAW's message loop runs between a resize and a close;
-    // here the loop runs until what a recent resize posted has been delivered.
-    for (int i = 0; i < 4; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
+    // here the loop runs until what a recent resize posted has been delivered: first for a while,
+    // which lets the window system's answers to the resize come in, then until every call posted
+    // by them has run, however long the machine takes.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    MessageLoop::deliverPostedCalls();
     editor.reset();
 }

@@ -1,5 +1,6 @@
 #include "FormatParam.h"
 #include "HostXErrors.h"
+#include "MessageLoop.h"
 #include "Vst2Plugin.h"
 #include "Vst3Plugin.h"
 
@@ -104,18 +105,18 @@ TEST_P (WindowHostTest, OpensItsWindowAtItsDefaultSizeInTheHostsWindow)
 {
     auto* window = open();
     ASSERT_NE (window, nullptr);
-    runFor (300);
+    const auto idle = [this] { if (vst2 != nullptr) vst2->idleEditor(); };
 
     EXPECT_TRUE (window->isOnDesktop());
     // The pitch half at the default height of 512.
-    EXPECT_EQ (window->getWidth(), 453);
-    EXPECT_EQ (window->getHeight(), 512);
+    EXPECT_TRUE (MessageLoop::runUntil ([window] { return window->getWidth() == 453 && window->getHeight() == 512; }, idle))
+        << window->getWidth() << " x " << window->getHeight();
 
    #if JUCE_WINDOWS
     // The plug-in made a window of its own inside the host's, and shows it.
     const auto module = GetModuleHandleW (pluginModuleFile (GetParam()).getFullPathName().toWideCharPointer());
     ASSERT_NE (module, nullptr);
-    EXPECT_TRUE (hasVisibleWindowOf (static_cast<HWND> (window->getWindowHandle()), module));
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return hasVisibleWindowOf (static_cast<HWND> (window->getWindowHandle()), module); }, idle));
    #endif
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+/*  The host tests wait for the plug-in's timers and posted calls, which run in the host's message
+    loop. These run that loop for as long as a condition takes, not for a guessed time, so that a
+    busy machine only takes longer; the ceiling ends a run that would otherwise hang. */
+namespace MessageLoop
+{
+constexpr int ceilingMilliseconds = 60000;
+
+// Runs the loop, with `idle` (a host's idle call) between slices, until `condition` holds or
+// the ceiling is reached; returns whether it held.
+bool runUntil (const std::function<bool()>& condition, const std::function<void()>& idle = {});
+
+// Runs the loop until every call posted to it so far has been delivered.
+bool deliverPostedCalls();
+} // namespace MessageLoop
