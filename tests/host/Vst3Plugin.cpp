@@ -2,6 +2,7 @@
 
 #include "MessageLoop.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 namespace
@@ -109,13 +110,16 @@ void Vst3Plugin::closeEditor()
     if (editor == nullptr)
         return;
 
-    // JUCE's VST3 host window (its XEmbedComponent) answers a resize of the plug-in's window with
-    // an asynchronous call that refers to the host window, and reads freed memory when the window
-    // is gone by the time the call runs. A DAW's message loop runs between a resize and a close;
-    // here the loop runs until what a recent resize posted has been delivered: first for a while,
-    // which lets the window system's answers to the resize come in, then until every call posted
-    // by them has run, however long the machine takes.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    // JUCE's VST3 host window embeds the plug-in's window with an XEmbedComponent, which answers
+    // each resize of the plug-in's window with a posted call that refers to itself; a call still
+    // queued when the window is deleted reads freed memory. The host window's destructor begins
+    // by letting go of the plug-in's window, after which no new call is posted; do that first
+    // here, then deliver the calls already queued, then delete the window.
+   #if JUCE_LINUX || JUCE_BSD
+    for (auto* child : editor->getChildren())
+        if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (child))
+            embedded->removeClient();
+   #endif
     MessageLoop::deliverPostedCalls();
     editor.reset();
 }
