@@ -34,6 +34,7 @@ namespace
 const char* const acceptedCharacters = "1234567890./*-+";
 constexpr int maximumEntryLength = 20;
 constexpr int labelRemovalDelayMs = 1000;
+constexpr double onStepTolerance = 1.0e-3;   // in steps
 
 const Colour fieldBackground { 0xff140033 };
 const Colour fieldText { 0xfff8f8ff };
@@ -81,8 +82,18 @@ double SnapSlider::snapValue (double attemptedValue, DragMode)
     if (! (steps > 0.0) || ModifierKeys::currentModifiers.isShiftDown())
         return attemptedValue;
 
+    // A wheel resting on a step holds it only to float precision (the parameter is a float, and
+    // the slider's range and the drag arithmetic add their own rounding), so it may come back a
+    // hair inside the step, which truncation would turn into a whole step toward the centre.
+    // Within a thousandth of a step, far more than that rounding and far less than a user can
+    // move, a value counts as on the step.
+    const auto fromCentre = (attemptedValue - 0.5) * steps;
+    const auto nearestStep = std::round (fromCentre);
+    if (std::abs (fromCentre - nearestStep) <= onStepTolerance)
+        return nearestStep / steps + 0.5;
+
     // Truncation (not rounding) so that a position between two steps falls back toward the centre.
-    return static_cast<int32> ((attemptedValue - 0.5) * steps) / steps + 0.5;
+    return static_cast<int32> (fromCentre) / steps + 0.5;
 }
 
 void SnapSlider::mouseDown (const MouseEvent& event)

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "WindowTestSupport.h"
 
 #include "editor/MainRotaryDraw.h"
 #include "editor/SnapSlider.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using EditorTestSupport::pressAt;
 
@@ -80,8 +82,15 @@ TEST (SnapSlider, SnapsTowardTheCentreUnlessShiftIsHeld)
         { 24.0, false, 0.45, -1.0 / 24.0 + 0.5 },
         { 12.0, false, 0.7, 2.0 / 12.0 + 0.5 },
         { 12.0, false, 0.3, -2.0 / 12.0 + 0.5 },
-        { 12.0, false, 5.0 / 12.0 + 1e-6, 0.5 },
-        { 12.0, false, 7.0 / 12.0 - 1e-6, 0.5 },
+        // A hundredth of a step inside the steps next to the centre is between them.
+        { 12.0, false, 5.0 / 12.0 + 0.01 / 12.0, 0.5 },
+        { 12.0, false, 7.0 / 12.0 - 0.01 / 12.0, 0.5 },
+        // Within a thousandth of a step, a value is on the step, from either side.
+        { 12.0, false, 7.0 / 12.0 - 0.0009 / 12.0, 7.0 / 12.0 },
+        { 12.0, false, 5.0 / 12.0 + 0.0009 / 12.0, 5.0 / 12.0 },
+        { 48.0, false, 47.0 / 48.0 - 0.0009 / 48.0, 47.0 / 48.0 },
+        { 48.0, false, 47.0 / 48.0 + 0.0009 / 48.0, 47.0 / 48.0 },
+        { 48.0, false, 47.0 / 48.0 - 0.0011 / 48.0, 46.0 / 48.0 },
         { 12.0, false, 1.0, 1.0 },
         { 12.0, false, 0.0, 0.0 },
         { 0.0, false, 0.537, 0.537 },
@@ -101,6 +110,104 @@ TEST (SnapSlider, SnapsTowardTheCentreUnlessShiftIsHeld)
         slider.snapTo = c.steps;
         EXPECT_NEAR (slider.snapValue (c.attempted, juce::Slider::absoluteDrag), c.expected, 1e-12)
             << "steps " << c.steps << " shift " << c.shift << " at " << c.attempted;
+    }
+}
+
+// The pitch wheel of an open window, with its attachment, resting on each step of each range
+// as the parameter holds it (the float nearest the step), is taken with the mouse and let go
+// with no net movement: after 3 px right and 3 px down, or after a trip away and back to the
+// press point. It stays on its step.
+TEST (SnapSlider, AWheelTakenAndLetGoWhereItWasStaysOnItsStep)
+{
+    WindowTestSupport::OpenWindow window;
+    window.showOnDesktop();
+    auto& wheel = *window.panel().mainWheel;
+    auto& editor = *window.editor;
+    const auto press = editor.getLocalPoint (&wheel, wheel.getLocalBounds().getCentre().toFloat()).roundToInt();
+    ASSERT_EQ (window.panel().getComponentAt (wheel.getBounds().getCentre()), &wheel);
+
+    auto time = juce::Time::currentTimeMillis();
+    const auto gesture = [&] (const std::vector<juce::Point<int>>& moves)
+    {
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        WindowTestSupport::moveMouseTo (editor, press.toFloat(), time += 20);
+        WindowTestSupport::moveMouseTo (editor, press.toFloat(), time += 20, left);
+        auto at = press;
+        for (const auto move : moves)
+            WindowTestSupport::moveMouseTo (editor, (at = press + move).toFloat(), time += 20, left);
+        WindowTestSupport::moveMouseTo (editor, at.toFloat(), time += 20);
+
+        // Far apart in time, so that no two presses make a double click.
+        time += 1000;
+    };
+
+    const struct { const char* name; std::vector<juce::Point<int>> moves; } gestures[] = {
+        { "3 px right and 3 px down", { { 3, 0 }, { 3, 3 } } },
+        { "away and back",            { { 40, 0 }, { 40, -25 }, { 0, 0 } } },
+    };
+
+    for (int rangeIndex = 0; rangeIndex < 6; ++rangeIndex)
+    {
+        window.processor.setParameterFromValue ("mainRange", static_cast<float> (rangeIndex));
+        const auto range = semitoneRanges[rangeIndex];
+        ASSERT_EQ (wheel.snapTo, range);
+
+        juce::StringArray moved;
+        for (const auto& g : gestures)
+        {
+            for (int semitone = -static_cast<int> (range) / 2; semitone <= static_cast<int> (range) / 2; ++semitone)
+            {
+                const auto step = static_cast<float> (semitone / range + 0.5);
+                window.processor.setParameterFromValue ("mainWheelPar", step);
+                gesture (g.moves);
+
+                // The slider holds its values as the parameter does, in float.
+                if (window.raw ("mainWheelPar") != step || wheel.getValue() != static_cast<double> (step))
+                    moved.add (juce::String (semitone) + " -> "
+                               + juce::String ((window.raw ("mainWheelPar") - 0.5) * range, 4) + " (" + g.name + ")");
+            }
+        }
+
+        EXPECT_TRUE (moved.isEmpty()) << "range " << range << ": " << moved.size() << " moved: "
+                                      << moved.joinIntoString (", ");
+    }
+}
+
+// Every step of every range as the float parameter holds it: the float nearest the step, and
+// the floats one and two apart, as arithmetic in float leaves it. Each snaps to its own step;
+// half a step either side still falls toward the centre.
+TEST (SnapSlider, AStepHeldAsAFloatSnapsToItself)
+{
+    MorvelanteAudioProcessor processor;
+    juce::SnapSlider slider (&processor);
+
+    for (const auto range : semitoneRanges)
+    {
+        slider.snapTo = range;
+        const auto half = static_cast<int> (range) / 2;
+
+        for (int semitone = -half; semitone <= half; ++semitone)
+        {
+            const auto step = semitone / range + 0.5;
+            const auto nearest = static_cast<float> (step);
+            for (const auto held : { nearest, std::nextafter (nearest, 0.0f), std::nextafter (nearest, 1.0f),
+                                     std::nextafter (std::nextafter (nearest, 0.0f), 0.0f),
+                                     std::nextafter (std::nextafter (nearest, 1.0f), 1.0f) })
+                EXPECT_EQ (slider.snapValue (static_cast<double> (held), juce::Slider::absoluteDrag), step)
+                    << "range " << range << ", step " << semitone << ", held as " << held;
+
+            const auto towardCentre = semitone > 0 ? semitone - 1 : (semitone < 0 ? semitone + 1 : 0);
+            for (const auto away : { 0.5, -0.5 })
+            {
+                const auto attempted = (semitone + away) / range + 0.5;
+                if (attempted < 0.0 || attempted > 1.0)
+                    continue;
+
+                const auto inner = std::abs (semitone + away) < std::abs (static_cast<double> (semitone)) ? towardCentre : semitone;
+                EXPECT_EQ (slider.snapValue (attempted, juce::Slider::absoluteDrag), inner / range + 0.5)
+                    << "range " << range << ", half a step from " << semitone;
+            }
+        }
     }
 }
 

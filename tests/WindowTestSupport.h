@@ -26,10 +26,11 @@ struct OpenWindow
     // Puts the window on the desktop at a screen position and shows it, as a host does.
     void showOnDesktop (juce::Point<int> topLeft = { 1000, 420 });
 
-    // Moves the mouse pointer to a point in panel coordinates. The pointer is the display's, so
-    // the tests that move it take turns (a resource lock in the test list), and it is parked in
-    // the screen's corner when the window closes.
-    void moveMouseTo (juce::Point<int> panelPoint);
+    // Moves the mouse pointer to a point in panel coordinates, with the given buttons held (none:
+    // a plain move; a change of buttons is a press or a release there). The pointer is the
+    // display's, so the tests that move it take turns (a resource lock in the test list), and it
+    // is parked in the screen's corner when the window closes.
+    void moveMouseTo (juce::Point<int> panelPoint, juce::ModifierKeys buttons = {});
 
     float raw (const char* id) const { return processor.valueTreeState.getRawParameterValue (id)->load(); }
     void setNormalised (const char* id, float value);
@@ -41,8 +42,9 @@ private:
     juce::int64 mouseTime = 0;
 };
 
-// Moves the mouse to a point in a desktop window's own coordinates.
-void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::int64 time);
+// Moves the mouse to a point in a desktop window's own coordinates, with the given buttons held.
+void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::int64 time,
+                  juce::ModifierKeys buttons = {});
 
 // Runs the message loop for a while, so that windows map, paint and their timers fire.
 void runMessageLoop (int milliseconds);
