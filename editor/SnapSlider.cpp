@@ -5,7 +5,9 @@
 #include <BinaryData.h>
 
 #include <cmath>
-#include <cstdio>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 juce::String formatSignificant (float value, int significantDigits)
 {
@@ -21,9 +23,13 @@ juce::String formatSignificant (float value, int significantDigits)
     const auto scale = std::pow (10.0, decimals);
     const auto rounded = std::round (static_cast<double> (value) * scale);
 
-    char text[64];
-    std::snprintf (text, sizeof (text), "%.*f", juce::jmax (decimals, 0), rounded / scale);
-    return text;
+    // Fixed notation with a decimal point in every locale: the text goes back through the
+    // expression reader, which reads only a point, when the user presses Return on it. The C
+    // library's formatting follows the process's locale and writes "-7,50" under a German one.
+    std::ostringstream text;
+    text.imbue (std::locale::classic());
+    text << std::fixed << std::setprecision (juce::jmax (decimals, 0)) << rounded / scale;
+    return text.str();
 }
 
 namespace juce

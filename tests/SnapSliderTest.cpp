@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <vector>
 
 using EditorTestSupport::pressAt;
@@ -50,6 +53,25 @@ struct WheelRig
     MorvelanteAudioProcessor processor;
     juce::SnapSlider wheel { &processor };
     int dragStarts = 0;
+};
+
+// Sets the C library's locale, all categories, for the life of the object.
+class ScopedCLocale
+{
+public:
+    explicit ScopedCLocale (const char* name)
+        : previous (std::setlocale (LC_ALL, nullptr)),
+          set (std::setlocale (LC_ALL, name) != nullptr)
+    {
+    }
+
+    ~ScopedCLocale() { std::setlocale (LC_ALL, previous.c_str()); }
+
+    bool isSet() const noexcept { return set; }
+
+private:
+    std::string previous;
+    bool set;
 };
 } // namespace
 
@@ -477,6 +499,44 @@ TEST (SnapSlider, FormatsThreeSignificantDigits)
 
     for (const auto& c : cases)
         EXPECT_EQ (formatSignificant (c.value, c.digits), c.text) << c.value << " to " << c.digits;
+}
+
+// The pre-filled text goes back through the expression reader when the user presses Return on
+// it, so it must be written as the reader reads it in every locale: here the C library's
+// locale is a German one, which writes a decimal comma.
+TEST (SnapSlider, EntryTextIsWrittenAndReadWithAPointInACommaDecimalLocale)
+{
+    const ScopedCLocale german ("de_DE.UTF-8");
+    ASSERT_TRUE (german.isSet()) << "the locale de_DE.UTF-8 is missing; scripts/setup.sh and .ci/run generate it "
+                                    "(localedef -i de_DE -f UTF-8 de_DE.UTF-8, Debian package locales)";
+    char cText[16];
+    std::snprintf (cText, sizeof (cText), "%.2f", -7.5);
+    ASSERT_STREQ (cText, "-7,50") << "the C library does not follow the locale";
+
+    const struct { float value; const char* text; } cases[] = {
+        { -7.5f, "-7.50" }, { 5.0f, "5.00" }, { 0.5f, "0.500" }, { 12.0f, "12.0" }, { 1234.0f, "1230" }, { -0.125f, "-0.125" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (formatSignificant (c.value, 3), juce::String (c.text)) << c.value;
+
+    // The wheel sounds -7.5 semitones on the 24-semitone range; the entry opens with that, and
+    // Return on the unedited text keeps it.
+    WheelRig rig ("mainWheelPar", 4);
+    const auto wheel = -7.5 / 24.0 + 0.5;
+    rig.processor.setParameterFromValue ("mainWheelPar", static_cast<float> (wheel));
+    rig.processor.pitchFollower.jumpTo (wheel);
+    rig.wheel.mouseDown (pressAt (rig.wheel, rightButton));
+    ASSERT_NE (rig.wheel.getEntryEditor(), nullptr);
+    EXPECT_EQ (rig.wheel.getEntryEditor()->getText(), "-7.50");
+
+    rig.wheel.textEditorReturnKeyPressed (*rig.wheel.getEntryEditor());
+    EXPECT_EQ (rig.raw ("mainRange"), 4.0f);
+    EXPECT_NEAR ((rig.raw ("mainWheelPar") - 0.5) * 24.0, -7.5, 1e-5);
+    EXPECT_NEAR ((rig.processor.pitchFollower.position.load() - 0.5) * 24.0, -7.5, 1e-5);
+
+    // A typed value with a point is read the same.
+    rig.enter ("2.25");
+    EXPECT_NEAR ((rig.raw ("mainWheelPar") - 0.5) * 24.0, 2.25, 1e-5);
 }
 
 TEST (SnapSlider, RendersTheWheelWithItsEntry)
