@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 using WindowTestSupport::OpenWindow;
 
 namespace
@@ -33,6 +36,18 @@ void switchTimbre (OpenWindow& window, bool on)
 {
     window.setNormalised ("toggleSize", on ? 1.0f : 0.0f);
     window.tick();
+}
+
+// Runs the message loop until every message posted so far has been delivered (they arrive in
+// order), for at most ten seconds (a hung run).
+void deliverPostedMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! *delivered && juce::Time::getMillisecondCounter() < end)
+        WindowTestSupport::runMessageLoop (1);
 }
 
 constexpr float halfRatio = 1024.0f / (578.0f * 2.0f);
@@ -186,6 +201,79 @@ TEST (EditorWindow, LoadingAStateResizesAnOpenWindowAtOnce)
         EXPECT_FLOAT_EQ (window.panel().getTransform().mat00,
                          static_cast<float> (c.width) * (c.toggle != 0.0f ? 1.0f : 2.0f) / 1024.0f) << context;
     }
+}
+
+// A VST2 host hands a chunk over on its own thread. The window is the message thread's: it takes
+// the loaded height there, and keeps it when the panel's next ticks fit it to the layout.
+TEST (EditorWindow, AStateLoadedOnAnotherThreadSizesTheOpenWindowOnTheMessageThread)
+{
+    const struct { int stored; float toggle; int width, height; } cases[] = {
+        { 400, 0.0f, 354, 400 },
+        { 400, 1.0f, 708, 400 },
+        { 0,   1.0f, 907, 512 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto context = std::to_string (c.stored) + " toggle " + std::to_string (c.toggle);
+        OpenWindow window;
+        window.editor->setVisible (true);
+        window.tick();
+        ASSERT_EQ (window.processor.uiHeight.load(), 512) << context;
+
+        const auto state = WindowTestSupport::savedState ([&c] (MorvelanteAudioProcessor& source)
+        {
+            source.uiHeight = c.stored;
+            source.valueTreeState.getParameter ("toggleSize")->setValueNotifyingHost (c.toggle);
+        });
+        std::thread hostThread ([&] { window.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
+        hostThread.join();
+
+        // The panel's tick may come before the posted resize or after it.
+        window.tick();
+        deliverPostedMessages();
+        window.tick (3);
+        EXPECT_EQ (window.editor->getWidth(), c.width) << context;
+        EXPECT_EQ (window.editor->getHeight(), c.height) << context;
+        EXPECT_EQ (window.panel().getWidth(), c.toggle != 0.0f ? 1024 : 512) << context;
+        EXPECT_EQ (window.processor.uiHeight.load(), c.height) << context;
+
+        // What the host saves next holds the loaded height.
+        juce::MemoryBlock saved;
+        window.processor.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getIntAttribute ("uiHeight"), c.height) << context;
+    }
+}
+
+// The posted resize finds no window, or no processor, when the host has closed them first.
+TEST (EditorWindow, APostedResizeOutlivesTheWindowAndTheProcessor)
+{
+    const auto state = WindowTestSupport::savedState ([] (MorvelanteAudioProcessor& source) { source.uiHeight = 400; });
+    const auto loadOnAnotherThread = [&state] (MorvelanteAudioProcessor& processor)
+    {
+        std::thread hostThread ([&] { processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
+        hostThread.join();
+    };
+
+    {
+        auto window = std::make_unique<OpenWindow>();
+        window->editor->setVisible (true);
+        loadOnAnotherThread (window->processor);
+        window->editor.reset();
+        deliverPostedMessages();
+
+        // The next window opens at the loaded height.
+        window->editor.reset (dynamic_cast<MorvelanteAudioProcessorEditor*> (window->processor.createEditorIfNeeded()));
+        EXPECT_EQ (window->editor->getHeight(), 400);
+        EXPECT_EQ (window->editor->getWidth(), 354);
+    }
+
+    auto processor = std::make_unique<MorvelanteAudioProcessor>();
+    loadOnAnotherThread (*processor);
+    processor.reset();
+    deliverPostedMessages();
 }
 
 TEST (EditorWindow, AStateThatIsRefusedLeavesTheWindowAlone)
