@@ -93,10 +93,17 @@ TEST (EditorWindow, OpensAtTheStoredHeightWithinItsLimits)
         { 578,    false, { 512, 578, 512, 1.0f } },
         { 578,    true,  { 1024, 578, 1024, 1.0f } },
         { 0,      true,  { 907, 512, 1024, 0.8857422f } },
-        // Heights no resize can store, from a damaged or foreign state: the nearest height whose
-        // window fits the limits.
+        // A pitch-half window lower than the resizer makes it, as switching the timbre half off
+        // leaves it: as it was.
+        { 340,    false, { 301, 340, 512, 301.0f * 2.0f / 1024.0f } },
+        { 320,    false, { 283, 320, 512, 283.0f * 2.0f / 1024.0f } },
+        { 361,    false, { 319, 361, 512, 319.0f * 2.0f / 1024.0f } },
+        // Heights no window of the plug-in can have, from a damaged or foreign state: the
+        // nearest one within the height limits.
         { 100000, false, { 512, 578, 512, 1.0f } },
-        { 100,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
+        { 579,    true,  { 1024, 578, 1024, 1.0f } },
+        { 319,    false, { 283, 320, 512, 283.0f * 2.0f / 1024.0f } },
+        { 100,    false, { 283, 320, 512, 283.0f * 2.0f / 1024.0f } },
         { -40,    true,  { 566, 320, 1024, 566.0f / 1024.0f } },
     };
 
@@ -110,6 +117,49 @@ TEST (EditorWindow, OpensAtTheStoredHeightWithinItsLimits)
         window.tick();
         expectSize (window, c.size, "stored " + std::to_string (c.stored) + (c.timbre ? " both halves" : " pitch half"));
     }
+}
+
+// Switching the timbre half off in a small window gives a pitch-half window lower than any the
+// corner resizer makes; it stores its height, and reopens as it closed.
+TEST (EditorWindow, ASmallPitchHalfWindowReopensAsItClosed)
+{
+    juce::MemoryBlock state;
+    {
+        OpenWindow window;
+        window.showOnDesktop();
+        const juce::Point<int> timbreToggle { 490, 379 };
+
+        window.clickAt (timbreToggle);
+        window.tick();
+        ASSERT_EQ (window.raw ("toggleSize"), 1.0f);
+        ASSERT_EQ (window.editor->getWidth(), 907);
+
+        window.editor->setBoundsConstrained (window.editor->getBounds().withSize (602, 340));
+        ASSERT_EQ (window.editor->getBounds().getWidth(), 602);
+        ASSERT_EQ (window.editor->getBounds().getHeight(), 340);
+
+        window.clickAt (timbreToggle);
+        window.tick();
+        ASSERT_EQ (window.raw ("toggleSize"), 0.0f);
+        expectSize (window, { 301, 340, 512, 301.0f * 2.0f / 1024.0f }, "timbre switched off");
+        EXPECT_EQ (window.processor.uiHeight.load(), 340);
+
+        // Closed and opened again on the same instance.
+        window.editor.reset();
+        window.editor.reset (dynamic_cast<MorvelanteAudioProcessorEditor*> (window.processor.createEditorIfNeeded()));
+        window.tick();
+        expectSize (window, { 301, 340, 512, 301.0f * 2.0f / 1024.0f }, "reopened");
+
+        window.processor.getStateInformation (state);
+    }
+
+    // Saved with the project and opened in a new instance.
+    OpenWindow reloaded (44100.0, [&state] (MorvelanteAudioProcessor& processor)
+    {
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    });
+    reloaded.tick();
+    expectSize (reloaded, { 301, 340, 512, 301.0f * 2.0f / 1024.0f }, "reloaded");
 }
 
 TEST (EditorWindow, ResizeLimitsAndAspectRatioInBothLayouts)
@@ -169,7 +219,8 @@ TEST (EditorWindow, LoadingAStateResizesAnOpenWindowAtOnce)
         { 0,      1.0f, 907, 512 },
         { 578,    1.0f, 1024, 578 },
         { 9999,   0.0f, 512, 578 },
-        { -3,     0.0f, 320, 362 },
+        { -3,     0.0f, 283, 320 },
+        { 340,    0.0f, 301, 340 },
         { 200,    1.0f, 566, 320 },
     };
 

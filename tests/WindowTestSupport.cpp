@@ -53,6 +53,13 @@ void OpenWindow::moveMouseTo (juce::Point<int> panelPoint, juce::ModifierKeys bu
     WindowTestSupport::moveMouseTo (*editor, inWindow, juce::Time::currentTimeMillis() + mouseTime, buttons);
 }
 
+void OpenWindow::clickAt (juce::Point<int> panelPoint)
+{
+    moveMouseTo (panelPoint);
+    moveMouseTo (panelPoint, juce::ModifierKeys::leftButtonModifier);
+    moveMouseTo (panelPoint);
+}
+
 void OpenWindow::setNormalised (const char* id, float value)
 {
     processor.valueTreeState.getParameter (id)->setValueNotifyingHost (value);

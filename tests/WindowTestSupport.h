@@ -32,6 +32,10 @@ struct OpenWindow
     // is parked in the screen's corner when the window closes.
     void moveMouseTo (juce::Point<int> panelPoint, juce::ModifierKeys buttons = {});
 
+    // A click of the left button at a point in panel coordinates: the pointer moves there, then
+    // the button goes down and up.
+    void clickAt (juce::Point<int> panelPoint);
+
     float raw (const char* id) const { return processor.valueTreeState.getRawParameterValue (id)->load(); }
     void setNormalised (const char* id, float value);
 
