@@ -7,6 +7,7 @@
 #include <thread>
 
 using WindowTestSupport::OpenWindow;
+using WindowTestSupport::deliverPostedMessages;
 
 namespace
 {
@@ -36,18 +37,6 @@ void switchTimbre (OpenWindow& window, bool on)
 {
     window.setNormalised ("toggleSize", on ? 1.0f : 0.0f);
     window.tick();
-}
-
-// Runs the message loop until every message posted so far has been delivered (they arrive in
-// order), for at most ten seconds (a hung run).
-void deliverPostedMessages()
-{
-    auto delivered = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (! *delivered && juce::Time::getMillisecondCounter() < end)
-        WindowTestSupport::runMessageLoop (1);
 }
 
 constexpr float halfRatio = 1024.0f / (578.0f * 2.0f);

@@ -91,6 +91,16 @@ void runMessageLoop (int milliseconds)
     while (juce::Time::getMillisecondCounter() < end);
 }
 
+void deliverPostedMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! *delivered && juce::Time::getMillisecondCounter() < end)
+        runMessageLoop (1);
+}
+
 juce::MemoryBlock savedState (const std::function<void (MorvelanteAudioProcessor&)>& setUp)
 {
     MorvelanteAudioProcessor source;

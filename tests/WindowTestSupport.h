@@ -53,6 +53,10 @@ void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::in
 // Runs the message loop for a while, so that windows map, paint and their timers fire.
 void runMessageLoop (int milliseconds);
 
+// Runs the message loop until every message posted so far has been delivered (they arrive in
+// order), for at most ten seconds (a hung run).
+void deliverPostedMessages();
+
 // The saved state of a processor after the caller has set it up.
 juce::MemoryBlock savedState (const std::function<void (MorvelanteAudioProcessor&)>& setUp);
 } // namespace WindowTestSupport
