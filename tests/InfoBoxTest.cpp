@@ -173,8 +173,12 @@ TEST (InfoBox, ShowsTheHelpOfTheControlUnderTheMouse)
     EXPECT_EQ (box->getName(), "MIDI input");
     EXPECT_EQ (box->textPane.getText(), HelpTexts::find ("LED_MIDI")->body);
 
-    // Leaving the help window hands over to whatever control the mouse is over now.
+    // Leaving the help window hands over to whatever control the mouse is over now. The pointer
+    // comes to rest on the inertia knob while the help window still shows another entry, as
+    // when it moved there straight from the help window, which the panel does not hear of.
     window.moveMouseTo ({ 217 + 38, 460 });
+    box->setHelpFor ("LED_input");
+    ASSERT_EQ (box->getName(), "Audio input");
     box->mouseExit (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
                                       0.0f, 0.0f, box, box, juce::Time::getCurrentTime(), {},
                                       juce::Time::getCurrentTime(), 0, false));
