@@ -557,10 +557,39 @@ TEST (EditorMain, LampBlinksWhileTheTimbreHalfIsShown)
     EXPECT_EQ (panel.blinkCounter, 1);
 }
 
+// Records the areas of the panel asked to repaint (the framework tells a component's cached image
+// of every repaint of it or of a child). The window is not on the desktop: nothing paints.
+struct RepaintRecorder final : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { areas.add ({ 0, 0, 1024, 578 }); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+
+    juce::Array<juce::Rectangle<int>> areas;
+};
+
 TEST (EditorMain, TimerRepaintsTheKeyboardOnRequest)
 {
     OpenWindow window;
+    auto& panel = window.panel();
+    auto* recorder = new RepaintRecorder();
+    panel.setCachedComponentImage (recorder);   // the panel owns it
+    window.tick();                              // the first tick fits the window to its layout
+
+    // No request, no repaint.
+    recorder->areas.clear();
+    window.tick();
+    EXPECT_TRUE (recorder->areas.isEmpty());
+
+    // A request repaints the keyboard's area, and only that, once.
     window.processor.repaintRequested = true;
     window.tick();
     EXPECT_FALSE (window.processor.repaintRequested.load());
+    ASSERT_EQ (recorder->areas.size(), 1);
+    EXPECT_EQ (recorder->areas.getFirst().toString(), "89 526 336 36") << "the keyboard's bounds";
+
+    recorder->areas.clear();
+    window.tick();
+    EXPECT_TRUE (recorder->areas.isEmpty());
 }
