@@ -39,6 +39,16 @@ void switchTimbre (OpenWindow& window, bool on)
     window.tick();
 }
 
+// A state saved by an instance whose window was stored at a height, with the timbre toggle set.
+juce::MemoryBlock stateSavedAt (int height, float toggle)
+{
+    return WindowTestSupport::savedState ([height, toggle] (MorvelanteAudioProcessor& source)
+    {
+        source.uiHeight = height;
+        source.valueTreeState.getParameter ("toggleSize")->setValueNotifyingHost (toggle);
+    });
+}
+
 constexpr float halfRatio = 1024.0f / (578.0f * 2.0f);
 constexpr float fullRatio = 1024.0f / 578.0f;
 } // namespace
@@ -220,11 +230,7 @@ TEST (EditorWindow, LoadingAStateResizesAnOpenWindowAtOnce)
         window.editor->setVisible (true);
         window.tick();
 
-        const auto state = WindowTestSupport::savedState ([&c] (MorvelanteAudioProcessor& source)
-        {
-            source.uiHeight = c.stored;
-            source.valueTreeState.getParameter ("toggleSize")->setValueNotifyingHost (c.toggle);
-        });
+        const auto state = stateSavedAt (c.stored, c.toggle);
         window.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
         // At once, before any tick: the stored height with the ratio of the loaded layout.
@@ -261,11 +267,7 @@ TEST (EditorWindow, AStateLoadedOnAnotherThreadSizesTheOpenWindowOnTheMessageThr
         window.tick();
         ASSERT_EQ (window.processor.uiHeight.load(), 512) << context;
 
-        const auto state = WindowTestSupport::savedState ([&c] (MorvelanteAudioProcessor& source)
-        {
-            source.uiHeight = c.stored;
-            source.valueTreeState.getParameter ("toggleSize")->setValueNotifyingHost (c.toggle);
-        });
+        const auto state = stateSavedAt (c.stored, c.toggle);
         std::thread hostThread ([&] { window.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
         hostThread.join();
 
@@ -290,7 +292,7 @@ TEST (EditorWindow, AStateLoadedOnAnotherThreadSizesTheOpenWindowOnTheMessageThr
 // The posted resize finds no window, or no processor, when the host has closed them first.
 TEST (EditorWindow, APostedResizeOutlivesTheWindowAndTheProcessor)
 {
-    const auto state = WindowTestSupport::savedState ([] (MorvelanteAudioProcessor& source) { source.uiHeight = 400; });
+    const auto state = stateSavedAt (400, 0.0f);
     const auto loadOnAnotherThread = [&state] (MorvelanteAudioProcessor& processor)
     {
         std::thread hostThread ([&] { processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
