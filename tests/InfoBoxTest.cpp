@@ -195,7 +195,6 @@ TEST (InfoBox, CloseButtonShowsAWhiteCrossOnTheTitleBar)
     switchHelp (window, true);
     auto* box = window.panel().infoBox.getComponent();
     ASSERT_NE (box, nullptr);
-    WindowTestSupport::runMessageLoop (50);
 
     auto* closeButton = box->getCloseButton();
     ASSERT_NE (closeButton, nullptr);
