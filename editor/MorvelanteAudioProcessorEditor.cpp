@@ -70,20 +70,10 @@ void MorvelanteAudioProcessorEditor::resized()
 
 juce::Rectangle<int> MorvelanteAudioProcessorEditor::sizeForStoredHeight (int storedHeight, float aspectRatio)
 {
-    const auto widthAt = [aspectRatio] (int height)
-    {
-        return static_cast<int> (static_cast<float> (height) * aspectRatio);
-    };
-
+    // Only the height limits: switching the timbre half off keeps the height, so a pitch-half
+    // window may be lower than the corner resizer makes it (301 x 340), and must reopen so.
     const auto& limits = *getConstrainer();
-    auto lowest = limits.getMinimumHeight();
-    while (lowest < limits.getMaximumHeight() && widthAt (lowest) < limits.getMinimumWidth())
-        ++lowest;
-
-    auto highest = limits.getMaximumHeight();
-    while (highest > lowest && widthAt (highest) > limits.getMaximumWidth())
-        --highest;
-
-    const auto height = juce::jlimit (lowest, highest, storedHeight != 0 ? storedHeight : defaultHeight);
-    return { widthAt (height), height };
+    const auto height = juce::jlimit (limits.getMinimumHeight(), limits.getMaximumHeight(),
+                                      storedHeight != 0 ? storedHeight : defaultHeight);
+    return { static_cast<int> (static_cast<float> (height) * aspectRatio), height };
 }

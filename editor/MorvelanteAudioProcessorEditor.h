@@ -22,8 +22,8 @@ public:
 
     // The window size for a stored height (0 = none stored, which gives 512) at an aspect
     // ratio: the width is the height times the ratio, truncated. A stored height comes from a
-    // saved state and may be anything, so it is first brought to the nearest height whose
-    // window lies within the resize limits.
+    // saved state and may be anything, so one that no window of this plug-in can have is first
+    // brought within the height limits, 320 to 578; every height the window stores is kept.
     juce::Rectangle<int> sizeForStoredHeight (int storedHeight, float aspectRatio);
 
     std::unique_ptr<EditorMain> mainPanel;

@@ -5,7 +5,9 @@
 #include <BinaryData.h>
 
 #include <cmath>
-#include <cstdio>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 
 juce::String formatSignificant (float value, int significantDigits)
 {
@@ -21,9 +23,13 @@ juce::String formatSignificant (float value, int significantDigits)
     const auto scale = std::pow (10.0, decimals);
     const auto rounded = std::round (static_cast<double> (value) * scale);
 
-    char text[64];
-    std::snprintf (text, sizeof (text), "%.*f", juce::jmax (decimals, 0), rounded / scale);
-    return text;
+    // Fixed notation with a decimal point in every locale: the text goes back through the
+    // expression reader, which reads only a point, when the user presses Return on it. The C
+    // library's formatting follows the process's locale and writes "-7,50" under a German one.
+    std::ostringstream text;
+    text.imbue (std::locale::classic());
+    text << std::fixed << std::setprecision (juce::jmax (decimals, 0)) << rounded / scale;
+    return text.str();
 }
 
 namespace juce
@@ -34,6 +40,7 @@ namespace
 const char* const acceptedCharacters = "1234567890./*-+";
 constexpr int maximumEntryLength = 20;
 constexpr int labelRemovalDelayMs = 1000;
+constexpr double onStepTolerance = 1.0e-3;   // in steps
 
 const Colour fieldBackground { 0xff140033 };
 const Colour fieldText { 0xfff8f8ff };
@@ -81,8 +88,18 @@ double SnapSlider::snapValue (double attemptedValue, DragMode)
     if (! (steps > 0.0) || ModifierKeys::currentModifiers.isShiftDown())
         return attemptedValue;
 
+    // A wheel resting on a step holds it only to float precision (the parameter is a float, and
+    // the slider's range and the drag arithmetic add their own rounding), so it may come back a
+    // hair inside the step, which truncation would turn into a whole step toward the centre.
+    // Within a thousandth of a step, far more than that rounding and far less than a user can
+    // move, a value counts as on the step.
+    const auto fromCentre = (attemptedValue - 0.5) * steps;
+    const auto nearestStep = std::round (fromCentre);
+    if (std::abs (fromCentre - nearestStep) <= onStepTolerance)
+        return nearestStep / steps + 0.5;
+
     // Truncation (not rounding) so that a position between two steps falls back toward the centre.
-    return static_cast<int32> ((attemptedValue - 0.5) * steps) / steps + 0.5;
+    return static_cast<int32> (fromCentre) / steps + 0.5;
 }
 
 void SnapSlider::mouseDown (const MouseEvent& event)

@@ -179,23 +179,40 @@ void MorvelanteAudioProcessor::setStateInformation (const void* data, int sizeIn
         }
     }
 
-    // An open window takes the stored height at once, in the layout that "toggleSize" has just
-    // set; the panel's next tick fits the panel to it. Windows are only touched on the message
-    // thread, which is where the formats' hosts load state.
+    // An open window takes the stored height, in the layout that "toggleSize" has just set; the
+    // panel's next tick fits the panel to it. Windows belong to the message thread: a state
+    // loaded there resizes at once, one loaded on another thread (a VST2 host hands its chunk
+    // over on its own) has the resize posted there, with the height as loaded, since the window
+    // stores its own height on every resize until then. The processor may be gone by the time
+    // the message arrives, and the window closed.
+    const auto loadedHeight = uiHeight.load();
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        if (auto* editor = dynamic_cast<MorvelanteAudioProcessorEditor*> (getActiveEditor()))
+        sizeOpenEditor (loadedHeight);
+    }
+    else
+    {
+        juce::MessageManager::callAsync ([processor = juce::WeakReference<MorvelanteAudioProcessor> (this), loadedHeight]
         {
-            auto& panel = *editor->mainPanel;
-            panel.aspectRatio = static_cast<float> (panel.backgroundImage.getWidth())
-                                / (static_cast<float> (panel.backgroundImage.getHeight()) * widthDivisor);
-
-            const auto size = editor->sizeForStoredHeight (uiHeight, panel.aspectRatio);
-            editor->setSize (size.getWidth(), size.getHeight());
-        }
+            if (processor != nullptr)
+                processor->sizeOpenEditor (loadedHeight);
+        });
     }
 
     updateFromParameters();
+}
+
+void MorvelanteAudioProcessor::sizeOpenEditor (int storedHeight)
+{
+    if (auto* editor = dynamic_cast<MorvelanteAudioProcessorEditor*> (getActiveEditor()))
+    {
+        auto& panel = *editor->mainPanel;
+        panel.aspectRatio = static_cast<float> (panel.backgroundImage.getWidth())
+                            / (static_cast<float> (panel.backgroundImage.getHeight()) * widthDivisor);
+
+        const auto size = editor->sizeForStoredHeight (storedHeight, panel.aspectRatio);
+        editor->setSize (size.getWidth(), size.getHeight());
+    }
 }
 
 //==============================================================================

@@ -94,9 +94,13 @@ private:
     void applyFollowerParameters (WheelFollower& follower, const char* wheel, const char* range,
                                   const char* inertia, const char* gravity, const char* smoothing);
 
+    // Sizes an open window to a stored height in the current layout; message thread only.
+    void sizeOpenEditor (int storedHeight);
+
     float rawValue (const char* parameterID) const noexcept;
     void fillVoiceSlot (int slotIndex, int key, float semitones) noexcept;
     void stepNoteRamps() noexcept;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MorvelanteAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelanteAudioProcessor)
 };

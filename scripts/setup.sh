@@ -10,6 +10,8 @@ packages=$(grep -v '^#' scripts/packages.txt | tr '\n' ' ')
 sudo_if_needed apt-get update
 # shellcheck disable=SC2086
 sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $packages
+# A comma-decimal locale for the test of the typed semitone entry.
+sudo_if_needed localedef -i de_DE -f UTF-8 de_DE.UTF-8
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build --target Morvelante_VST3 Morvelante_VST

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 using WindowTestSupport::OpenWindow;
 
@@ -71,10 +74,12 @@ void expectSnap (const SnapState& actual, const SnapState& expected, const std::
     EXPECT_EQ (actual.bend, expected.bend) << context << ": pitchBendSteps";
 }
 
-// A click on a toggle button as the user makes it: state flipped, listeners told.
+// A click on a button as the framework delivers it: the button flips its own state (when it is
+// made to) and tells its listeners.
 void click (juce::Button& button)
 {
-    button.setToggleState (! button.getToggleState(), juce::sendNotificationSync);
+    button.triggerClick();
+    WindowTestSupport::deliverPostedMessages();
 }
 } // namespace
 
@@ -435,6 +440,75 @@ TEST (EditorMain, ValueLabelFollowsTheMouseOntoKnobs)
     EXPECT_EQ (panel.valueLabel.getText(), "1.00");
 }
 
+// The five toggle buttons, clicked with the mouse in the window on the desktop: each click flips
+// the button, its text, its parameter and what it does.
+TEST (EditorMain, ToggleButtonsTakeRealClicks)
+{
+    OpenWindow window;
+    window.showOnDesktop();
+    auto& panel = window.panel();
+    auto& processor = window.processor;
+
+    struct Row
+    {
+        const char* name;
+        juce::Button& button;
+        juce::Point<int> at;
+        const char* parameter;   // nullptr: none
+        const char* onText;
+        const char* offText;
+        std::function<bool()> doesItsJob;
+    };
+    // In click order; the timbre half first, so that the timbre snap button is shown.
+    const Row rows[] = {
+        { "TimbreTogg",    panel.timbreToggle,     { 490, 379 }, "toggleSize",  "",       "",
+          [&] { return panel.getWidth() == 1024 && window.editor->getWidth() == 907; } },
+        { "mainSnap",      panel.pitchSnapButton,  { 453, 47 },  "mainSnap",    "On",     "Off",
+          [&] { return panel.mainWheel->snapTo == 12.0 && processor.pitchBendSteps.load() == 12.0; } },
+        { "timbSnap",      panel.timbreSnapButton, { 965, 47 },  "timbSnap",    "On",     "Off",
+          [&] { return panel.timbreWheel->snapTo == 12.0; } },
+        { "MIDI",          panel.midiButton,       { 43, 542 },  "midiOptions", "Single", "Multi",
+          [&] { return processor.singleMode.load(); } },
+        { "InfoBoxToggle", panel.infoBoxToggle,    { 44, 400 },  nullptr,       "On",     "Off",
+          [&] { return panel.infoBox != nullptr && panel.infoBox->isVisible(); } },
+    };
+
+    const auto expectRow = [&] (const Row& row, bool on, const std::string& when)
+    {
+        window.tick();
+        const auto context = std::string (row.name) + ", " + when;
+        EXPECT_EQ (row.button.getToggleState(), on) << context;
+        EXPECT_EQ (row.button.getButtonText(), juce::String (on ? row.onText : row.offText)) << context;
+        if (row.parameter != nullptr)
+        {
+            EXPECT_EQ (window.raw (row.parameter), on ? 1.0f : 0.0f) << context;
+        }
+        EXPECT_EQ (row.doesItsJob(), on) << context;
+    };
+
+    // Every button but the timbre toggle and the help toggle starts on.
+    std::vector<bool> initial;
+    for (const auto& row : rows)
+    {
+        initial.push_back (row.button.getToggleState());
+        expectRow (row, initial.back(), "before");
+    }
+    EXPECT_EQ (initial, (std::vector<bool> { false, true, true, true, false }));
+
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        window.clickAt (rows[i].at);
+        expectRow (rows[i], ! initial[i], "first click");
+    }
+
+    // Back again, the last first: the timbre snap button goes with the timbre half.
+    for (size_t i = std::size (rows); i-- > 0;)
+    {
+        window.clickAt (rows[i].at);
+        expectRow (rows[i], initial[i], "second click");
+    }
+}
+
 TEST (EditorMain, LampBlinksWhileTheTimbreHalfIsShown)
 {
     OpenWindow window;
@@ -483,10 +557,39 @@ TEST (EditorMain, LampBlinksWhileTheTimbreHalfIsShown)
     EXPECT_EQ (panel.blinkCounter, 1);
 }
 
+// Records the areas of the panel asked to repaint (the framework tells a component's cached image
+// of every repaint of it or of a child). The window is not on the desktop: nothing paints.
+struct RepaintRecorder final : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { areas.add ({ 0, 0, 1024, 578 }); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+
+    juce::Array<juce::Rectangle<int>> areas;
+};
+
 TEST (EditorMain, TimerRepaintsTheKeyboardOnRequest)
 {
     OpenWindow window;
+    auto& panel = window.panel();
+    auto* recorder = new RepaintRecorder();
+    panel.setCachedComponentImage (recorder);   // the panel owns it
+    window.tick();                              // the first tick fits the window to its layout
+
+    // No request, no repaint.
+    recorder->areas.clear();
+    window.tick();
+    EXPECT_TRUE (recorder->areas.isEmpty());
+
+    // A request repaints the keyboard's area, and only that, once.
     window.processor.repaintRequested = true;
     window.tick();
     EXPECT_FALSE (window.processor.repaintRequested.load());
+    ASSERT_EQ (recorder->areas.size(), 1);
+    EXPECT_EQ (recorder->areas.getFirst().toString(), "89 526 336 36") << "the keyboard's bounds";
+
+    recorder->areas.clear();
+    window.tick();
+    EXPECT_TRUE (recorder->areas.isEmpty());
 }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 using WindowTestSupport::OpenWindow;
+using WindowTestSupport::deliverPostedMessages;
 
 namespace
 {
@@ -33,6 +37,16 @@ void switchTimbre (OpenWindow& window, bool on)
 {
     window.setNormalised ("toggleSize", on ? 1.0f : 0.0f);
     window.tick();
+}
+
+// A state saved by an instance whose window was stored at a height, with the timbre toggle set.
+juce::MemoryBlock stateSavedAt (int height, float toggle)
+{
+    return WindowTestSupport::savedState ([height, toggle] (MorvelanteAudioProcessor& source)
+    {
+        source.uiHeight = height;
+        source.valueTreeState.getParameter ("toggleSize")->setValueNotifyingHost (toggle);
+    });
 }
 
 constexpr float halfRatio = 1024.0f / (578.0f * 2.0f);
@@ -78,10 +92,17 @@ TEST (EditorWindow, OpensAtTheStoredHeightWithinItsLimits)
         { 578,    false, { 512, 578, 512, 1.0f } },
         { 578,    true,  { 1024, 578, 1024, 1.0f } },
         { 0,      true,  { 907, 512, 1024, 0.8857422f } },
-        // Heights no resize can store, from a damaged or foreign state: the nearest height whose
-        // window fits the limits.
+        // A pitch-half window lower than the resizer makes it, as switching the timbre half off
+        // leaves it: as it was.
+        { 340,    false, { 301, 340, 512, 301.0f * 2.0f / 1024.0f } },
+        { 320,    false, { 283, 320, 512, 283.0f * 2.0f / 1024.0f } },
+        { 361,    false, { 319, 361, 512, 319.0f * 2.0f / 1024.0f } },
+        // Heights no window of the plug-in can have, from a damaged or foreign state: the
+        // nearest one within the height limits.
         { 100000, false, { 512, 578, 512, 1.0f } },
-        { 100,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
+        { 579,    true,  { 1024, 578, 1024, 1.0f } },
+        { 319,    false, { 283, 320, 512, 283.0f * 2.0f / 1024.0f } },
+        { 100,    false, { 283, 320, 512, 283.0f * 2.0f / 1024.0f } },
         { -40,    true,  { 566, 320, 1024, 566.0f / 1024.0f } },
     };
 
@@ -95,6 +116,49 @@ TEST (EditorWindow, OpensAtTheStoredHeightWithinItsLimits)
         window.tick();
         expectSize (window, c.size, "stored " + std::to_string (c.stored) + (c.timbre ? " both halves" : " pitch half"));
     }
+}
+
+// Switching the timbre half off in a small window gives a pitch-half window lower than any the
+// corner resizer makes; it stores its height, and reopens as it closed.
+TEST (EditorWindow, ASmallPitchHalfWindowReopensAsItClosed)
+{
+    juce::MemoryBlock state;
+    {
+        OpenWindow window;
+        window.showOnDesktop();
+        const juce::Point<int> timbreToggle { 490, 379 };
+
+        window.clickAt (timbreToggle);
+        window.tick();
+        ASSERT_EQ (window.raw ("toggleSize"), 1.0f);
+        ASSERT_EQ (window.editor->getWidth(), 907);
+
+        window.editor->setBoundsConstrained (window.editor->getBounds().withSize (602, 340));
+        ASSERT_EQ (window.editor->getBounds().getWidth(), 602);
+        ASSERT_EQ (window.editor->getBounds().getHeight(), 340);
+
+        window.clickAt (timbreToggle);
+        window.tick();
+        ASSERT_EQ (window.raw ("toggleSize"), 0.0f);
+        expectSize (window, { 301, 340, 512, 301.0f * 2.0f / 1024.0f }, "timbre switched off");
+        EXPECT_EQ (window.processor.uiHeight.load(), 340);
+
+        // Closed and opened again on the same instance.
+        window.editor.reset();
+        window.editor.reset (dynamic_cast<MorvelanteAudioProcessorEditor*> (window.processor.createEditorIfNeeded()));
+        window.tick();
+        expectSize (window, { 301, 340, 512, 301.0f * 2.0f / 1024.0f }, "reopened");
+
+        window.processor.getStateInformation (state);
+    }
+
+    // Saved with the project and opened in a new instance.
+    OpenWindow reloaded (44100.0, [&state] (MorvelanteAudioProcessor& processor)
+    {
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    });
+    reloaded.tick();
+    expectSize (reloaded, { 301, 340, 512, 301.0f * 2.0f / 1024.0f }, "reloaded");
 }
 
 TEST (EditorWindow, ResizeLimitsAndAspectRatioInBothLayouts)
@@ -154,7 +218,8 @@ TEST (EditorWindow, LoadingAStateResizesAnOpenWindowAtOnce)
         { 0,      1.0f, 907, 512 },
         { 578,    1.0f, 1024, 578 },
         { 9999,   0.0f, 512, 578 },
-        { -3,     0.0f, 320, 362 },
+        { -3,     0.0f, 283, 320 },
+        { 340,    0.0f, 301, 340 },
         { 200,    1.0f, 566, 320 },
     };
 
@@ -165,11 +230,7 @@ TEST (EditorWindow, LoadingAStateResizesAnOpenWindowAtOnce)
         window.editor->setVisible (true);
         window.tick();
 
-        const auto state = WindowTestSupport::savedState ([&c] (MorvelanteAudioProcessor& source)
-        {
-            source.uiHeight = c.stored;
-            source.valueTreeState.getParameter ("toggleSize")->setValueNotifyingHost (c.toggle);
-        });
+        const auto state = stateSavedAt (c.stored, c.toggle);
         window.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
         // At once, before any tick: the stored height with the ratio of the loaded layout.
@@ -186,6 +247,75 @@ TEST (EditorWindow, LoadingAStateResizesAnOpenWindowAtOnce)
         EXPECT_FLOAT_EQ (window.panel().getTransform().mat00,
                          static_cast<float> (c.width) * (c.toggle != 0.0f ? 1.0f : 2.0f) / 1024.0f) << context;
     }
+}
+
+// A VST2 host hands a chunk over on its own thread. The window is the message thread's: it takes
+// the loaded height there, and keeps it when the panel's next ticks fit it to the layout.
+TEST (EditorWindow, AStateLoadedOnAnotherThreadSizesTheOpenWindowOnTheMessageThread)
+{
+    const struct { int stored; float toggle; int width, height; } cases[] = {
+        { 400, 0.0f, 354, 400 },
+        { 400, 1.0f, 708, 400 },
+        { 0,   1.0f, 907, 512 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto context = std::to_string (c.stored) + " toggle " + std::to_string (c.toggle);
+        OpenWindow window;
+        window.editor->setVisible (true);
+        window.tick();
+        ASSERT_EQ (window.processor.uiHeight.load(), 512) << context;
+
+        const auto state = stateSavedAt (c.stored, c.toggle);
+        std::thread hostThread ([&] { window.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
+        hostThread.join();
+
+        // The panel's tick may come before the posted resize or after it.
+        window.tick();
+        deliverPostedMessages();
+        window.tick (3);
+        EXPECT_EQ (window.editor->getWidth(), c.width) << context;
+        EXPECT_EQ (window.editor->getHeight(), c.height) << context;
+        EXPECT_EQ (window.panel().getWidth(), c.toggle != 0.0f ? 1024 : 512) << context;
+        EXPECT_EQ (window.processor.uiHeight.load(), c.height) << context;
+
+        // What the host saves next holds the loaded height.
+        juce::MemoryBlock saved;
+        window.processor.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getIntAttribute ("uiHeight"), c.height) << context;
+    }
+}
+
+// The posted resize finds no window, or no processor, when the host has closed them first.
+TEST (EditorWindow, APostedResizeOutlivesTheWindowAndTheProcessor)
+{
+    const auto state = stateSavedAt (400, 0.0f);
+    const auto loadOnAnotherThread = [&state] (MorvelanteAudioProcessor& processor)
+    {
+        std::thread hostThread ([&] { processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
+        hostThread.join();
+    };
+
+    {
+        auto window = std::make_unique<OpenWindow>();
+        window->editor->setVisible (true);
+        loadOnAnotherThread (window->processor);
+        window->editor.reset();
+        deliverPostedMessages();
+
+        // The next window opens at the loaded height.
+        window->editor.reset (dynamic_cast<MorvelanteAudioProcessorEditor*> (window->processor.createEditorIfNeeded()));
+        EXPECT_EQ (window->editor->getHeight(), 400);
+        EXPECT_EQ (window->editor->getWidth(), 354);
+    }
+
+    auto processor = std::make_unique<MorvelanteAudioProcessor>();
+    loadOnAnotherThread (*processor);
+    processor.reset();
+    deliverPostedMessages();
 }
 
 TEST (EditorWindow, AStateThatIsRefusedLeavesTheWindowAlone)

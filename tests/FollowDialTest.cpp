@@ -3,6 +3,8 @@
 #include "editor/FollowDial.h"
 #include "processor/MorvelanteAudioProcessor.h"
 
+#include <BinaryData.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,6 +167,47 @@ TEST (FollowDial, WithoutSetUpNothingRunsOrDraws)
     for (int y = 0; y < 223; y += 5)
         for (int x = 0; x < 223; x += 5)
             ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0);
+}
+
+// The value text and the version line over the dial's dark centre: where each is written, pixels
+// stand out light from the background; the version line only in its phase.
+TEST (FollowDial, WritesTheValueAndTheVersionLineWhereTheyBelong)
+{
+    DialRig rig (0, juce::AudioProcessor::wrapperType_VST3);
+    rig.follow (rig.processor.pitchFollower, 12.0, 0.5);
+
+    const auto background = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize)
+                                .getClippedImage (rig.dial.getBounds());
+    const auto lightPixelsIn = [&background] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > background.getPixelAt (x, y).getBrightness() + 0.15f)
+                    ++count;
+        return count;
+    };
+
+    // The dial is 223 square: the value's row (a sixth of the height, centred) and the version
+    // line's row below it (a twelfth, centred an eighth of the height below the centre).
+    const juce::Rectangle<int> valueRow { 56, 94, 112, 35 };
+    const juce::Rectangle<int> versionRow { 40, 131, 144, 17 };
+
+    // Inside the dial's ring, nothing else is drawn.
+    const juce::Rectangle<int> inside { 20, 60, 183, 110 };
+
+    const auto beforeItsPhase = EditorTestSupport::renderOnBackground (rig.dial);
+    EXPECT_GT (lightPixelsIn (beforeItsPhase, valueRow), 100) << "the value text";
+    EXPECT_EQ (lightPixelsIn (beforeItsPhase, versionRow), 0) << "no version line yet";
+    EXPECT_EQ (lightPixelsIn (beforeItsPhase, inside), lightPixelsIn (beforeItsPhase, valueRow));
+
+    for (int i = 0; i < 520; ++i)
+        rig.dial.timerCallback();
+    ASSERT_TRUE (rig.dial.isVersionLineShown());
+    const auto inItsPhase = EditorTestSupport::renderOnBackground (rig.dial);
+    EXPECT_GT (lightPixelsIn (inItsPhase, valueRow), 100) << "the value text";
+    EXPECT_GT (lightPixelsIn (inItsPhase, versionRow), 100) << "the version line";
+    EXPECT_EQ (lightPixelsIn (inItsPhase, inside), lightPixelsIn (inItsPhase, valueRow) + lightPixelsIn (inItsPhase, versionRow));
 }
 
 TEST (FollowDial, DrawsTheWheelImageTurnedToThePosition)

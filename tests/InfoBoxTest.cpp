@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using WindowTestSupport::OpenWindow;
 
 namespace
@@ -173,12 +175,52 @@ TEST (InfoBox, ShowsTheHelpOfTheControlUnderTheMouse)
     EXPECT_EQ (box->getName(), "MIDI input");
     EXPECT_EQ (box->textPane.getText(), HelpTexts::find ("LED_MIDI")->body);
 
-    // Leaving the help window hands over to whatever control the mouse is over now.
+    // Leaving the help window hands over to whatever control the mouse is over now. The pointer
+    // comes to rest on the inertia knob while the help window still shows another entry, as
+    // when it moved there straight from the help window, which the panel does not hear of.
     window.moveMouseTo ({ 217 + 38, 460 });
+    box->setHelpFor ("LED_input");
+    ASSERT_EQ (box->getName(), "Audio input");
     box->mouseExit (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
                                       0.0f, 0.0f, box, box, juce::Time::getCurrentTime(), {},
                                       juce::Time::getCurrentTime(), 0, false));
     EXPECT_EQ (box->getName(), "Pitch Inertia");
+}
+
+// The close button as the help window draws it: a white cross on the title bar's dark ground.
+TEST (InfoBox, CloseButtonShowsAWhiteCrossOnTheTitleBar)
+{
+    OpenWindow window;
+    window.showOnDesktop();
+    switchHelp (window, true);
+    auto* box = window.panel().infoBox.getComponent();
+    ASSERT_NE (box, nullptr);
+
+    auto* closeButton = box->getCloseButton();
+    ASSERT_NE (closeButton, nullptr);
+    const auto image = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
+    EditorTestSupport::save (image.getClippedImage (closeButton->getBounds().expanded (4)), "help-window-close");
+
+    // The cross fills a square of 0.4 of the button's height, centred in the square of its
+    // height at the button's left (integer centring); its bars run corner to corner.
+    const auto button = closeButton->getBounds();
+    const auto side = button.getHeight();
+    const auto half = static_cast<float> (side) / 2.0f;
+    const juce::Point<float> centre (static_cast<float> (button.getX() + (button.getWidth() - side) / 2) + half,
+                                     static_cast<float> (button.getY()) + half);
+    const auto pixel = [&] (float dx, float dy)
+    {
+        return image.getPixelAt (static_cast<int> (std::floor (centre.x + dx)), static_cast<int> (std::floor (centre.y + dy)));
+    };
+    const auto d = static_cast<float> (side) * 0.1f;
+    const juce::Colour ground (0xff102030), white (0xffffffff);
+
+    EXPECT_EQ (image.getPixelAt (button.getX() + 1, button.getY() + 1), ground) << "the button's ground";
+    EXPECT_EQ (pixel (0.0f, 0.0f), white) << "where the bars cross";
+    for (const auto corner : { juce::Point<float> (-d, -d), { d, -d }, { -d, d }, { d, d } })
+        EXPECT_GT (pixel (corner.x, corner.y).getBrightness(), 0.8f) << "on a bar, toward " << corner.toString();
+    for (const auto gap : { juce::Point<float> (0.0f, -1.5f * d), { 0.0f, 1.5f * d }, { -1.5f * d, 0.0f }, { 1.5f * d, 0.0f } })
+        EXPECT_EQ (pixel (gap.x, gap.y), ground) << "between two arms, toward " << gap.toString();
 }
 
 TEST (InfoBox, CloseButtonClosesItAndSwitchesTheToggleOff)

@@ -39,6 +39,17 @@ TEST (PanelArtwork, ControlsSitOnTheirArt)
     EXPECT_LT (brightnessAt (background, 470, 470), brightnessAt (background, 440, 470));
     EXPECT_GT (brightnessAt (background, 89 + 3, 526 + 30), brightnessAt (background, 89 + 9, 526 + 10));
     EXPECT_LT (brightnessAt (background, 12 + 31, 518 + 24), brightnessAt (background, 12 + 31, 518 - 30));
+
+    // Each LED has its own caption just above its socket: light text on the panel, centred on it.
+    const auto panel = brightnessAt (background, 40, 300);
+    for (const auto ledX : { 35, 462 })
+    {
+        int captionPixels = 0;
+        for (int y = 444; y < 458; ++y)
+            for (int x = ledX + 8 - 26; x < ledX + 8 + 26; ++x)
+                captionPixels += brightnessAt (background, x, y) > panel + 0.25f ? 1 : 0;
+        EXPECT_GT (captionPixels, 40) << "caption over the LED at x " << ledX;
+    }
 }
 
 TEST (PanelArtwork, RendersThePanelControlsOverTheBackground)

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "WindowTestSupport.h"
 
 #include "editor/MainRotaryDraw.h"
 #include "editor/SnapSlider.h"
@@ -6,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 using EditorTestSupport::pressAt;
 
@@ -49,6 +54,25 @@ struct WheelRig
     juce::SnapSlider wheel { &processor };
     int dragStarts = 0;
 };
+
+// Sets the C library's locale, all categories, for the life of the object.
+class ScopedCLocale
+{
+public:
+    explicit ScopedCLocale (const char* name)
+        : previous (std::setlocale (LC_ALL, nullptr)),
+          set (std::setlocale (LC_ALL, name) != nullptr)
+    {
+    }
+
+    ~ScopedCLocale() { std::setlocale (LC_ALL, previous.c_str()); }
+
+    bool isSet() const noexcept { return set; }
+
+private:
+    std::string previous;
+    bool set;
+};
 } // namespace
 
 TEST (SnapSlider, NameSetsTheWheelIndex)
@@ -80,8 +104,15 @@ TEST (SnapSlider, SnapsTowardTheCentreUnlessShiftIsHeld)
         { 24.0, false, 0.45, -1.0 / 24.0 + 0.5 },
         { 12.0, false, 0.7, 2.0 / 12.0 + 0.5 },
         { 12.0, false, 0.3, -2.0 / 12.0 + 0.5 },
-        { 12.0, false, 5.0 / 12.0 + 1e-6, 0.5 },
-        { 12.0, false, 7.0 / 12.0 - 1e-6, 0.5 },
+        // A hundredth of a step inside the steps next to the centre is between them.
+        { 12.0, false, 5.0 / 12.0 + 0.01 / 12.0, 0.5 },
+        { 12.0, false, 7.0 / 12.0 - 0.01 / 12.0, 0.5 },
+        // Within a thousandth of a step, a value is on the step, from either side.
+        { 12.0, false, 7.0 / 12.0 - 0.0009 / 12.0, 7.0 / 12.0 },
+        { 12.0, false, 5.0 / 12.0 + 0.0009 / 12.0, 5.0 / 12.0 },
+        { 48.0, false, 47.0 / 48.0 - 0.0009 / 48.0, 47.0 / 48.0 },
+        { 48.0, false, 47.0 / 48.0 + 0.0009 / 48.0, 47.0 / 48.0 },
+        { 48.0, false, 47.0 / 48.0 - 0.0011 / 48.0, 46.0 / 48.0 },
         { 12.0, false, 1.0, 1.0 },
         { 12.0, false, 0.0, 0.0 },
         { 0.0, false, 0.537, 0.537 },
@@ -101,6 +132,104 @@ TEST (SnapSlider, SnapsTowardTheCentreUnlessShiftIsHeld)
         slider.snapTo = c.steps;
         EXPECT_NEAR (slider.snapValue (c.attempted, juce::Slider::absoluteDrag), c.expected, 1e-12)
             << "steps " << c.steps << " shift " << c.shift << " at " << c.attempted;
+    }
+}
+
+// The pitch wheel of an open window, with its attachment, resting on each step of each range
+// as the parameter holds it (the float nearest the step), is taken with the mouse and let go
+// with no net movement: after 3 px right and 3 px down, or after a trip away and back to the
+// press point. It stays on its step.
+TEST (SnapSlider, AWheelTakenAndLetGoWhereItWasStaysOnItsStep)
+{
+    WindowTestSupport::OpenWindow window;
+    window.showOnDesktop();
+    auto& wheel = *window.panel().mainWheel;
+    auto& editor = *window.editor;
+    const auto press = editor.getLocalPoint (&wheel, wheel.getLocalBounds().getCentre().toFloat()).roundToInt();
+    ASSERT_EQ (window.panel().getComponentAt (wheel.getBounds().getCentre()), &wheel);
+
+    auto time = juce::Time::currentTimeMillis();
+    const auto gesture = [&] (const std::vector<juce::Point<int>>& moves)
+    {
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        WindowTestSupport::moveMouseTo (editor, press.toFloat(), time += 20);
+        WindowTestSupport::moveMouseTo (editor, press.toFloat(), time += 20, left);
+        auto at = press;
+        for (const auto move : moves)
+            WindowTestSupport::moveMouseTo (editor, (at = press + move).toFloat(), time += 20, left);
+        WindowTestSupport::moveMouseTo (editor, at.toFloat(), time += 20);
+
+        // Far apart in time, so that no two presses make a double click.
+        time += 1000;
+    };
+
+    const struct { const char* name; std::vector<juce::Point<int>> moves; } gestures[] = {
+        { "3 px right and 3 px down", { { 3, 0 }, { 3, 3 } } },
+        { "away and back",            { { 40, 0 }, { 40, -25 }, { 0, 0 } } },
+    };
+
+    for (int rangeIndex = 0; rangeIndex < 6; ++rangeIndex)
+    {
+        window.processor.setParameterFromValue ("mainRange", static_cast<float> (rangeIndex));
+        const auto range = semitoneRanges[rangeIndex];
+        ASSERT_EQ (wheel.snapTo, range);
+
+        juce::StringArray moved;
+        for (const auto& g : gestures)
+        {
+            for (int semitone = -static_cast<int> (range) / 2; semitone <= static_cast<int> (range) / 2; ++semitone)
+            {
+                const auto step = static_cast<float> (semitone / range + 0.5);
+                window.processor.setParameterFromValue ("mainWheelPar", step);
+                gesture (g.moves);
+
+                // The slider holds its values as the parameter does, in float.
+                if (window.raw ("mainWheelPar") != step || wheel.getValue() != static_cast<double> (step))
+                    moved.add (juce::String (semitone) + " -> "
+                               + juce::String ((window.raw ("mainWheelPar") - 0.5) * range, 4) + " (" + g.name + ")");
+            }
+        }
+
+        EXPECT_TRUE (moved.isEmpty()) << "range " << range << ": " << moved.size() << " moved: "
+                                      << moved.joinIntoString (", ");
+    }
+}
+
+// Every step of every range as the float parameter holds it: the float nearest the step, and
+// the floats one and two apart, as arithmetic in float leaves it. Each snaps to its own step;
+// half a step either side still falls toward the centre.
+TEST (SnapSlider, AStepHeldAsAFloatSnapsToItself)
+{
+    MorvelanteAudioProcessor processor;
+    juce::SnapSlider slider (&processor);
+
+    for (const auto range : semitoneRanges)
+    {
+        slider.snapTo = range;
+        const auto half = static_cast<int> (range) / 2;
+
+        for (int semitone = -half; semitone <= half; ++semitone)
+        {
+            const auto step = semitone / range + 0.5;
+            const auto nearest = static_cast<float> (step);
+            for (const auto held : { nearest, std::nextafter (nearest, 0.0f), std::nextafter (nearest, 1.0f),
+                                     std::nextafter (std::nextafter (nearest, 0.0f), 0.0f),
+                                     std::nextafter (std::nextafter (nearest, 1.0f), 1.0f) })
+                EXPECT_EQ (slider.snapValue (static_cast<double> (held), juce::Slider::absoluteDrag), step)
+                    << "range " << range << ", step " << semitone << ", held as " << held;
+
+            const auto towardCentre = semitone > 0 ? semitone - 1 : (semitone < 0 ? semitone + 1 : 0);
+            for (const auto away : { 0.5, -0.5 })
+            {
+                const auto attempted = (semitone + away) / range + 0.5;
+                if (attempted < 0.0 || attempted > 1.0)
+                    continue;
+
+                const auto inner = std::abs (semitone + away) < std::abs (static_cast<double> (semitone)) ? towardCentre : semitone;
+                EXPECT_EQ (slider.snapValue (attempted, juce::Slider::absoluteDrag), inner / range + 0.5)
+                    << "range " << range << ", half a step from " << semitone;
+            }
+        }
     }
 }
 
@@ -370,6 +499,44 @@ TEST (SnapSlider, FormatsThreeSignificantDigits)
 
     for (const auto& c : cases)
         EXPECT_EQ (formatSignificant (c.value, c.digits), c.text) << c.value << " to " << c.digits;
+}
+
+// The pre-filled text goes back through the expression reader when the user presses Return on
+// it, so it must be written as the reader reads it in every locale: here the C library's
+// locale is a German one, which writes a decimal comma.
+TEST (SnapSlider, EntryTextIsWrittenAndReadWithAPointInACommaDecimalLocale)
+{
+    const ScopedCLocale german ("de_DE.UTF-8");
+    ASSERT_TRUE (german.isSet()) << "the locale de_DE.UTF-8 is missing; scripts/setup.sh and .ci/run generate it "
+                                    "(localedef -i de_DE -f UTF-8 de_DE.UTF-8, Debian package locales)";
+    char cText[16];
+    std::snprintf (cText, sizeof (cText), "%.2f", -7.5);
+    ASSERT_STREQ (cText, "-7,50") << "the C library does not follow the locale";
+
+    const struct { float value; const char* text; } cases[] = {
+        { -7.5f, "-7.50" }, { 5.0f, "5.00" }, { 0.5f, "0.500" }, { 12.0f, "12.0" }, { 1234.0f, "1230" }, { -0.125f, "-0.125" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (formatSignificant (c.value, 3), juce::String (c.text)) << c.value;
+
+    // The wheel sounds -7.5 semitones on the 24-semitone range; the entry opens with that, and
+    // Return on the unedited text keeps it.
+    WheelRig rig ("mainWheelPar", 4);
+    const auto wheel = -7.5 / 24.0 + 0.5;
+    rig.processor.setParameterFromValue ("mainWheelPar", static_cast<float> (wheel));
+    rig.processor.pitchFollower.jumpTo (wheel);
+    rig.wheel.mouseDown (pressAt (rig.wheel, rightButton));
+    ASSERT_NE (rig.wheel.getEntryEditor(), nullptr);
+    EXPECT_EQ (rig.wheel.getEntryEditor()->getText(), "-7.50");
+
+    rig.wheel.textEditorReturnKeyPressed (*rig.wheel.getEntryEditor());
+    EXPECT_EQ (rig.raw ("mainRange"), 4.0f);
+    EXPECT_NEAR ((rig.raw ("mainWheelPar") - 0.5) * 24.0, -7.5, 1e-5);
+    EXPECT_NEAR ((rig.processor.pitchFollower.position.load() - 0.5) * 24.0, -7.5, 1e-5);
+
+    // A typed value with a point is read the same.
+    rig.enter ("2.25");
+    EXPECT_NEAR ((rig.raw ("mainWheelPar") - 0.5) * 24.0, 2.25, 1e-5);
 }
 
 TEST (SnapSlider, RendersTheWheelWithItsEntry)

@@ -46,11 +46,18 @@ void OpenWindow::showOnDesktop (juce::Point<int> topLeft)
     runMessageLoop (100);
 }
 
-void OpenWindow::moveMouseTo (juce::Point<int> panelPoint)
+void OpenWindow::moveMouseTo (juce::Point<int> panelPoint, juce::ModifierKeys buttons)
 {
     const auto inWindow = editor->getLocalPoint (&panel(), panelPoint.toFloat());
     mouseTime += 20;
-    WindowTestSupport::moveMouseTo (*editor, inWindow, juce::Time::currentTimeMillis() + mouseTime);
+    WindowTestSupport::moveMouseTo (*editor, inWindow, juce::Time::currentTimeMillis() + mouseTime, buttons);
+}
+
+void OpenWindow::clickAt (juce::Point<int> panelPoint)
+{
+    moveMouseTo (panelPoint);
+    moveMouseTo (panelPoint, juce::ModifierKeys::leftButtonModifier);
+    moveMouseTo (panelPoint);
 }
 
 void OpenWindow::setNormalised (const char* id, float value)
@@ -58,7 +65,7 @@ void OpenWindow::setNormalised (const char* id, float value)
     processor.valueTreeState.getParameter (id)->setValueNotifyingHost (value);
 }
 
-void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::int64 time)
+void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::int64 time, juce::ModifierKeys buttons)
 {
     auto* peer = window.getPeer();
     jassert (peer != nullptr);
@@ -68,7 +75,7 @@ void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::in
     juce::Desktop::setMousePosition (onScreen);
 
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
-                            peer->globalToLocal (onScreen.toFloat()), juce::ModifierKeys(),
+                            peer->globalToLocal (onScreen.toFloat()), buttons,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                             time);
 }
@@ -94,6 +101,14 @@ bool runMessageLoopUntil (const std::function<bool()>& condition)
         runMessageLoop (1);
     }
     return true;
+}
+
+bool deliverPostedMessages()
+{
+    // The queue is first in, first out: once this message has arrived, so has everything before it.
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return runMessageLoopUntil ([delivered] { return *delivered; });
 }
 
 juce::MemoryBlock savedState (const std::function<void (MorvelanteAudioProcessor&)>& setUp)

@@ -26,10 +26,15 @@ struct OpenWindow
     // Puts the window on the desktop at a screen position and shows it, as a host does.
     void showOnDesktop (juce::Point<int> topLeft = { 1000, 420 });
 
-    // Moves the mouse pointer to a point in panel coordinates. The pointer is the display's, so
-    // the tests that move it take turns (a resource lock in the test list), and it is parked in
-    // the screen's corner when the window closes.
-    void moveMouseTo (juce::Point<int> panelPoint);
+    // Moves the mouse pointer to a point in panel coordinates, with the given buttons held (none:
+    // a plain move; a change of buttons is a press or a release there). The pointer is the
+    // display's, so the tests that move it take turns (a resource lock in the test list), and it
+    // is parked in the screen's corner when the window closes.
+    void moveMouseTo (juce::Point<int> panelPoint, juce::ModifierKeys buttons = {});
+
+    // A click of the left button at a point in panel coordinates: the pointer moves there, then
+    // the button goes down and up.
+    void clickAt (juce::Point<int> panelPoint);
 
     float raw (const char* id) const { return processor.valueTreeState.getRawParameterValue (id)->load(); }
     void setNormalised (const char* id, float value);
@@ -41,8 +46,9 @@ private:
     juce::int64 mouseTime = 0;
 };
 
-// Moves the mouse to a point in a desktop window's own coordinates.
-void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::int64 time);
+// Moves the mouse to a point in a desktop window's own coordinates, with the given buttons held.
+void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::int64 time,
+                  juce::ModifierKeys buttons = {});
 
 // Runs the message loop for a while, so that windows map, paint and their timers fire.
 void runMessageLoop (int milliseconds);
@@ -50,6 +56,10 @@ void runMessageLoop (int milliseconds);
 // Runs the message loop until a condition holds, however long a busy machine takes, up to a
 // ceiling that ends a hung run; returns whether it held.
 bool runMessageLoopUntil (const std::function<bool()>& condition);
+
+// Runs the message loop until every message posted so far has been delivered; returns whether
+// they were before the ceiling.
+bool deliverPostedMessages();
 
 // The saved state of a processor after the caller has set it up.
 juce::MemoryBlock savedState (const std::function<void (MorvelanteAudioProcessor&)>& setUp);

@@ -297,17 +297,17 @@ def keyboard_strip():
 def pitch_extras():
     p = PALETTES["pitch"]
     out = []
-    # Help toggle, MIDI mode button and the MIDI activity light.
+    # Help toggle and MIDI mode button.
     x, y, w, h = INFO_TOGGLE
     out.append(frame(x, y, w, h, "pitch", rx=5))
     out.append(caption(x + w / 2.0, y - 6, "HELP", p["caption"]))
     x, y, w, h = MIDI_BUTTON
     out.append(frame(x, y, w, h, "pitch"))
-    out.append(led_socket(MIDI_LED[0], MIDI_LED[1], MIDI_LED[2], "pitch"))
     out.append(caption(x + w / 2.0, y - 6, "MIDI", p["caption"]))
-    # Input light with its caption, mixer knob with its caption.
-    out.append(led_socket(INPUT_LED[0], INPUT_LED[1], INPUT_LED[2], "pitch"))
-    out.append(caption(INPUT_LED[0] + INPUT_LED[2] / 2.0, INPUT_LED[1] - 7, "INPUT", p["caption"], size=9.5, spacing=1.2))
+    # The MIDI activity and input lights, each with its own caption; mixer knob with its caption.
+    for (lx, ly, ls, _), label in ((MIDI_LED, "MIDI IN"), (INPUT_LED, "INPUT")):
+        out.append(led_socket(lx, ly, ls, "pitch"))
+        out.append(caption(lx + ls / 2.0, ly - 7, label, p["caption"], size=9.5, spacing=1.2))
     mx, my, ms = MIXER
     out.append(knob(mx + ms / 2.0, my + ms / 2.0, ms / 2.0, "pitch", dots=9, plate_extra=4.0))
     out.append(caption(mx + ms / 2.0, my + ms + 18, "MIX", p["caption"], size=10))

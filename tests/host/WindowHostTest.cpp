@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #if JUCE_WINDOWS
  #include "PluginModule.h"
 
@@ -121,3 +123,47 @@ TEST_P (WindowHostTest, OpensItsWindowAtItsDefaultSizeInTheHostsWindow)
 }
 
 MORVELANTE_FOR_EACH_FORMAT (WindowHostTest);
+
+// A VST2 host may hand a chunk over on a thread of its own (VST3 asks for the message thread).
+using Vst2WindowHostTest = WindowHostTest;
+
+TEST_P (Vst2WindowHostTest, AChunkLoadedOnTheHostsThreadSizesTheOpenWindowAndKeepsItsHeight)
+{
+    ASSERT_NE (open(), nullptr);
+    const auto editorSize = [this]
+    {
+        ERect* rect = nullptr;
+        vst2->dispatch (effEditGetRect, 0, 0, &rect);
+        return rect != nullptr ? juce::Point<int> (rect->right - rect->left, rect->bottom - rect->top) : juce::Point<int>();
+    };
+    const auto runUntilSize = [&] (juce::Point<int> size)
+    {
+        for (int waited = 0; waited < 3000 && editorSize() != size; waited += 10)
+            runFor (10);
+        return editorSize();
+    };
+    ASSERT_EQ (runUntilSize ({ 453, 512 }).toString(), "453, 512");
+
+    // This instance's own chunk, as a host saved it when the window was 400 high.
+    const auto own = plugin->getState();
+    auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), static_cast<int> (own.getSize()));
+    ASSERT_NE (xml, nullptr);
+    xml->setAttribute ("uiHeight", 400);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+
+    std::thread hostThread ([&] { plugin->setState (chunk); });
+    hostThread.join();
+
+    // The window takes the height on the host's GUI thread, and keeps it through the panel's ticks.
+    EXPECT_EQ (runUntilSize ({ 354, 400 }).toString(), "354, 400");
+    runFor (300);
+    EXPECT_EQ (editorSize().toString(), "354, 400");
+
+    const auto saved = plugin->getState();
+    const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_NE (savedXml, nullptr);
+    EXPECT_EQ (savedXml->getIntAttribute ("uiHeight"), 400);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, Vst2WindowHostTest, ::testing::Values (HostedPlugin::Format::vst2), formatLabel);
