@@ -138,8 +138,7 @@ TEST_P (Vst2WindowHostTest, AChunkLoadedOnTheHostsThreadSizesTheOpenWindowAndKee
     };
     const auto runUntilSize = [&] (juce::Point<int> size)
     {
-        for (int waited = 0; waited < 3000 && editorSize() != size; waited += 10)
-            runFor (10);
+        MessageLoop::runUntil ([&] { return editorSize() == size; }, [this] { vst2->idleEditor(); });
         return editorSize();
     };
     ASSERT_EQ (runUntilSize ({ 453, 512 }).toString(), "453, 512");
