@@ -196,6 +196,34 @@ TEST (ProcessBlock, MultiModeChordGivesThreePeaks)
         EXPECT_LT (measure::powerAt (tail, 16384, f, 44100.0) * 100.0, weakestPeak) << f;
 }
 
+// Multi-mode notes two octaves below a steady 441 Hz tone, each held for half a second with half a
+// second between: every note sounds, within 4 dB of the input's level and of the other notes.
+TEST (ProcessBlock, EveryMultiNoteTwoOctavesDownSounds)
+{
+    constexpr int half = 22050;
+    Session s;
+    s.set ("midiOptions", 0.0f);
+    s.processor.singleMode = false;
+
+    double lowest = 0.0, highest = -200.0;
+    for (int note = 0; note < 10; ++note)
+    {
+        juce::MidiBuffer on, off;
+        on.addEvent (juce::MidiMessage::noteOn (1, 36, 0.8f), 0);
+        off.addEvent (juce::MidiMessage::noteOff (1, 36), 0);
+        const auto held = s.runMono (measure::sine (441.0, 44100.0, half, 0.5f, 2 * note * half), on);
+        s.runMono (measure::sine (441.0, 44100.0, half, 0.5f, (2 * note + 1) * half), off);
+
+        // The note comes in after the latency and a 67 ms rise; from then on to its release.
+        const int from = 2048 + 4410;
+        const double level = measure::decibels (measure::rms (held.data() + from, half - from) * std::sqrt (2.0), 0.5);
+        EXPECT_NEAR (level, 0.0, 4.0) << "note " << note;
+        lowest = std::min (lowest, level);
+        highest = std::max (highest, level);
+    }
+    EXPECT_LT (highest - lowest, 4.0);
+}
+
 TEST (ProcessBlock, MultiNoteShorterThanTheLatencyNeverSounds)
 {
     Session s;
