@@ -174,5 +174,6 @@ private:
     void addFrameRun (float* ring, int first, int count, const float* lo, const float* hi,
                       const float* sw, const float* hw, const float* inside) const;
     void updateRatio();
+    static int wholeLength (float length) noexcept;
     int binGroupsEnd() const noexcept;
 };

@@ -886,6 +886,23 @@ void ShiftVoice::overlapAdd()
    #endif
 }
 
+/*  A length or bin count made from the pitch ratio, in whole samples or bins. The ratio is
+    exp (semitones * 0.05776231), which lies above 2^(semitones / 12) by 5.4e-7 of itself per
+    octave going up and as far below it going down, so every length that ought to be a whole
+    number at a whole number of octaves comes out a hair below it, and truncating it loses a
+    whole sample: an octave up at N = 2048 made a frame of 1023 and a hop of 127, and the tone
+    came out 14 cents sharp. A length that lies less than 1e-5 of itself below the next whole
+    number counts as that number. That is more than twice the exponential's error over the
+    widest shift the controls reach (seven octaves down; up, the ratio stops at 96) with the
+    float rounding of the length, and less than 0.09 of a sample at the longest length, so only
+    lengths within that hair of a whole number move. */
+int ShiftVoice::wholeLength (float length) noexcept
+{
+    const int below = (int) length;
+    const float next = (float) below + 1.0f;
+    return next - length < length * 1.0e-5f ? below + 1 : below;
+}
+
 void ShiftVoice::updateRatio()
 {
     if (pitchRatio == targetPitchRatio)
@@ -903,19 +920,19 @@ void ShiftVoice::updateRatio()
     {
         const float inverse = 1.0f / g;
         analysisHop = (int) ((float) n * h);
-        synthesisFrame = std::max (250, (int) ((float) n * inverse));
+        synthesisFrame = std::max (250, wholeLength ((float) n * inverse));
         synthesisHop = (int) ((float) synthesisFrame * h);
         addLength = synthesisFrame - synthesisHop;
-        activeBins = (int) ((float) m * inverse);
+        activeBins = wholeLength ((float) m * inverse);
     }
     else
     {
-        const int span = std::max (250, (int) (g * (float) n));
+        const int span = std::max (250, wholeLength (g * (float) n));
         analysisHop = (int) ((float) span * h);
         synthesisFrame = n;
         synthesisHop = (int) ((float) n * h);
         addLength = n - synthesisHop;
-        activeBins = (int) ((float) m * g);
+        activeBins = wholeLength ((float) m * g);
     }
 
     // The ring beyond the shorter of the old and new frame holds nothing the new frames will add to.

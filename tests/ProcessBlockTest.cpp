@@ -1,4 +1,5 @@
 #include "processor/MorvelanteAudioProcessor.h"
+#include "MusicalIntervals.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -61,26 +62,6 @@ struct Session
     double sampleRate;
     MorvelanteAudioProcessor processor;
 };
-
-
-double strongestAround (const std::vector<float>& x, int from, int length, double sampleRate)
-{
-    return measure::strongestFrequency (x.data() + from, length, sampleRate, 100.0, 2000.0, 0.5);
-}
-
-// 441 Hz one octave up. The voice shifts by its hop ratio: for 2^(12/12), computed as
-// exp (12 * 0.05776231) = 2.0000011, the synthesis frame is trunc (2048 / 2.0000011) = 1023
-// samples with a hop of 127 against the analysis hop of 256, so the tone lands at
-// 441 * 256 / 127 = 888.9 Hz, 14 cents above 882 Hz.
-constexpr double octaveAbove441 = 441.0 * 256.0 / 127.0;
-
-// The shifted tone dominates: the input frequency is gone from the output.
-void expectShiftedTone (const std::vector<float>& output, int from, double frequency)
-{
-    EXPECT_NEAR (strongestAround (output, from, 16384, 44100.0), frequency, 1.0);
-    const double shifted = measure::powerAt (output.data() + from, 16384, frequency, 44100.0);
-    EXPECT_GT (shifted, 100.0 * measure::powerAt (output.data() + from, 16384, 441.0, 44100.0));
-}
 } // namespace
 
 TEST (ProcessBlock, MixerAtZeroIsTheInputDelayedByTheLatency)
@@ -152,15 +133,53 @@ TEST (ProcessBlock, MultiModeNeverRests)
 // A quick follower (full gravity) so that the pitch settles well within a second.
 const std::initializer_list<std::pair<const char*, float>> quickPitch { { "mainGravityPar", 1.0f } };
 
-TEST (ProcessBlock, PitchWheelUpAnOctaveDoublesTheFrequency)
+namespace
 {
-    Session s (44100.0, 2, quickPitch);
-    s.set ("mainRange", 4.0f);       // 24 semitones: the wheel spans -12..+12
-    s.set ("mainWheelPar", 1.0f);
-    const auto input = measure::sine (441.0, 44100.0, 3 * 44100);
-    const auto output = s.runMono (input);
-    expectShiftedTone (output, 2 * 44100, octaveAbove441);
+using intervals::expectInterval;
+using intervals::Route;
+
+std::vector<float> shiftedSine (double rate, Route route, int semitones, int length)
+{
+    const auto input = measure::sine (441.0, rate, length);
+    juce::MidiBuffer note;
+    if (route != Route::wheel)
+        note.addEvent (juce::MidiMessage::noteOn (1, 60 + semitones, 0.8f), 0);
+
+    if (route == Route::multiNote)
+    {
+        Session s (rate, 2, { { "midiOptions", 0.0f } });
+        return s.runMono (input, note);
+    }
+
+    // A quick follower, and the 48-semitone range that puts -24..+24 on the wheel.
+    const float wheel = route == Route::wheel ? 0.5f + static_cast<float> (semitones) / 48.0f : 0.5f;
+    Session s (rate, 2, { { "mainGravityPar", 1.0f }, { "mainRange", 5.0f }, { "mainWheelPar", wheel } });
+    return s.runMono (input, note);
 }
+} // namespace
+
+// Shifts through the three ways a user makes them, at the three transform lengths.
+class ProcessBlockIntervals : public ::testing::TestWithParam<intervals::Table> {};
+
+TEST_P (ProcessBlockIntervals, ShiftsComeOutAsTheirIntervals)
+{
+    const auto& table = GetParam();
+    const int rate = static_cast<int> (table.rate);
+
+    for (const auto route : { Route::wheel, Route::singleNote, Route::multiNote })
+    {
+        for (const auto& interval : table.intervals)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << interval.semitones << " semitones by " << intervals::routeName (route));
+            // A second to settle (the follower takes a tenth of it), a second and a half to measure.
+            const auto output = shiftedSine (table.rate, route, interval.semitones, 5 * rate / 2);
+            expectInterval (output, rate, table.rate, interval.semitones, interval.toleranceCents());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, ProcessBlockIntervals, ::testing::ValuesIn (intervals::tables()),
+    [] (const testing::TestParamInfo<intervals::Table>& rateInfo) { return std::to_string (static_cast<int> (rateInfo.param.rate)) + "Hz"; });
 
 TEST (ProcessBlock, SingleNoteGlidesThereAndStays)
 {
@@ -168,12 +187,12 @@ TEST (ProcessBlock, SingleNoteGlidesThereAndStays)
     juce::MidiBuffer on;
     on.addEvent (juce::MidiMessage::noteOn (1, 72, 0.8f), 0);
     auto output = s.runMono (measure::sine (441.0, 44100.0, 2 * 44100), on);
-    expectShiftedTone (output, 44100, octaveAbove441);
+    expectInterval (output, 44100, 44100.0, 12, 1.0);
 
     juce::MidiBuffer off;
     off.addEvent (juce::MidiMessage::noteOff (1, 72), 0);
     output = s.runMono (measure::sine (441.0, 44100.0, 44100, 0.5f, 2 * 44100), off);
-    expectShiftedTone (output, 20000, octaveAbove441);
+    expectInterval (output, 0, 44100.0, 12, 1.0);
 }
 
 TEST (ProcessBlock, MultiModeChordGivesThreePeaks)
@@ -288,10 +307,10 @@ TEST (ProcessBlock, InputLevel)
 TEST (ProcessBlock, MonoLayoutWorks)
 {
     Session s (44100.0, 1, quickPitch);
-    s.set ("mainRange", 4.0f);
+    s.set ("mainRange", 4.0f);       // 24 semitones: the wheel spans -12..+12
     s.set ("mainWheelPar", 1.0f);
     const auto output = s.run ({ measure::sine (441.0, 44100.0, 3 * 44100) })[0];
-    expectShiftedTone (output, 2 * 44100, octaveAbove441);
+    expectInterval (output, 2 * 44100, 44100.0, 12, 1.0);
 }
 
 TEST (ProcessBlock, SwitchingTheTimbreWheelOffStopsItsFollower)

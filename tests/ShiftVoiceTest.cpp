@@ -1,6 +1,7 @@
 #include "processor/ShiftVoice.h"
 
 #include "AllocationCounter.h"
+#include "MusicalIntervals.h"
 #include "SignalAnalysis.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -463,6 +464,14 @@ private:
         }
     }
 
+    // Lengths made from the ratio that lie within 1e-5 of themselves below a whole number count
+    // as that number (the ratio's exponential leaves whole octaves a hair off).
+    static int whole (float x)
+    {
+        const int t = (int) x;
+        return (float) t + 1.0f - x < x * 1.0e-5f ? t + 1 : t;
+    }
+
     void updateRatio()
     {
         if (pitch == target)
@@ -475,19 +484,19 @@ private:
         if (g >= 1.0f)
         {
             aHop = (int) ((float) n * h);
-            sFrame = std::max (250, (int) ((float) n * (1.0f / g)));
+            sFrame = std::max (250, whole ((float) n * (1.0f / g)));
             sHop = (int) ((float) sFrame * h);
             addLen = sFrame - sHop;
-            active = (int) ((float) m * (1.0f / g));
+            active = whole ((float) m * (1.0f / g));
         }
         else
         {
-            const int span = std::max (250, (int) (g * (float) n));
+            const int span = std::max (250, whole (g * (float) n));
             aHop = (int) ((float) span * h);
             sFrame = n;
             sHop = (int) ((float) n * h);
             addLen = n - sHop;
-            active = (int) ((float) m * g);
+            active = whole ((float) m * g);
         }
 
         for (int c = 0; c < ch; ++c)
@@ -805,6 +814,38 @@ INSTANTIATE_TEST_SUITE_P (Table, ShiftVoiceSizes, ::testing::Values (
     SizesCase { 8192, 96.0f, 1024, 250, 31, 219, 42 },
     SizesCase { 8192, 2.0f, 1024, 4096, 512, 3584, 2048 }));
 
+// Lengths a little further below a whole number than the ratio's exponential ever puts them are
+// still cut to the whole number below.
+INSTANTIATE_TEST_SUITE_P (NearlyWhole, ShiftVoiceSizes, ::testing::Values (
+    SizesCase { 2048, 2.00004f, 256, 1023, 127, 896, 511 },
+    SizesCase { 2048, 0.49999f, 127, 2048, 256, 1792, 511 }));
+
+/*  The ratio of a whole number of octaves, exp (12 j * 0.05776231), lies a little off 2^j (above
+    it going up, below it going down), yet makes exactly the lengths that 2^j makes: synthesis
+    frame and hop going up, analysis span and hop going down, and the active bins, at every
+    transform length and over every whole octave the controls reach (seven down with the wheel
+    and a low note; up to the ratio limit of 96). */
+TEST (ShiftVoice, WholeOctavesMakeTheLengthsOfTheirExactRatio)
+{
+    for (int n : { 2048, 4096, 8192 })
+    {
+        for (int octaves = -7; octaves <= 6; ++octaves)
+        {
+            ShiftVoice v (n, 48000.0f);
+            v.setRatios (std::exp ((float) (12 * octaves) * 0.05776231f), 1.0f);
+            runToNextSynthesis (v);
+
+            const double exact = std::ldexp (1.0, octaves);
+            const int frame = octaves >= 0 ? std::max (250, (int) (n / exact)) : n;
+            const int span = octaves >= 0 ? n : std::max (250, (int) (n * exact));
+            EXPECT_EQ (v.synthesisFrame, frame) << "N = " << n << ", " << octaves << " octaves";
+            EXPECT_EQ (v.synthesisHop, frame / 8) << "N = " << n << ", " << octaves << " octaves";
+            EXPECT_EQ (v.analysisHop, span / 8) << "N = " << n << ", " << octaves << " octaves";
+            EXPECT_EQ (v.activeBins, (int) (n / 2 * std::min (exact, 1.0 / exact))) << "N = " << n << ", " << octaves << " octaves";
+        }
+    }
+}
+
 TEST (ShiftVoice, HopCountersRunOnThroughARatioChange)
 {
     ShiftVoice v (2048, 44100.0f);
@@ -1026,38 +1067,29 @@ TEST (ShiftVoice, MonoTouchesOnlyTheFirstChannel)
 }
 
 //==============================================================================
-struct PitchCase
-{
-    float ratio;
-    double expectedHz;
-};
+// A steady tone comes out at the interval of the ratio the engine makes from semitones,
+// exp (semitones * 0.05776231), judged against 2^(semitones / 12) within its hops' error.
+class ShiftVoicePitch : public ::testing::TestWithParam<intervals::Interval> {};
 
-class ShiftVoicePitch : public ::testing::TestWithParam<PitchCase> {};
-
-TEST_P (ShiftVoicePitch, SteadySineComesOutAtThePitchRatio)
+TEST_P (ShiftVoicePitch, SteadySineComesOutAtTheInterval)
 {
     const auto c = GetParam();
-    const auto output = sineThroughVoice (c.ratio, 8 * 2048 + 16384);
+    const auto output = sineThroughVoice (std::exp ((float) c.semitones * 0.05776231f), 8 * 2048 + 44100);
+    const double expected = 441.0 * std::pow (2.0, c.semitones / 12.0);
+    const auto tone = measure::strongestTone (output.data() + 8 * 2048, 44100, 44100.0, expected * 0.94, expected * 1.06);
+    EXPECT_NEAR (measure::cents (tone.frequency, expected), 0.0, c.toleranceCents()) << tone.frequency << " Hz for " << expected << " Hz";
+
     const auto peak = strongestComponent (output, 44100.0);
-
-    // The phase advance measured over one analysis hop is applied over one synthesis hop, so
-    // the exact factor is the ratio of the truncated hops: 256 / 170 for seven semitones, which
-    // puts 661.5 Hz at 664.1 Hz.
-    ShiftVoice sizes (2048, 44100.0f);
-    sizes.setRatios (c.ratio, 1.0f);
-    runToNextSynthesis (sizes);
-    const double hopRatio = (double) sizes.analysisHop / sizes.synthesisHop;
-
-    EXPECT_NEAR (peak.frequency, 441.0 * hopRatio, 0.5);
-    EXPECT_NEAR (peak.frequency, c.expectedHz, 0.005 * c.expectedHz);
     EXPECT_GT (peak.share, 0.99);
 }
 
-INSTANTIATE_TEST_SUITE_P (Ratios, ShiftVoicePitch, ::testing::Values (
-    PitchCase { 2.0f, 882.0 },
-    PitchCase { 0.5f, 220.5 },
-    PitchCase { 1.4983071f, 661.5 },
-    PitchCase { 1.0f, 441.0 }));
+INSTANTIATE_TEST_SUITE_P (Intervals, ShiftVoicePitch, ::testing::ValuesIn ([]
+{
+    // The intervals at N = 2048 (44.1 kHz), and no shift at all.
+    auto shifts = intervals::tables().front().intervals;
+    shifts.push_back ({ 0, 256, 256 });
+    return shifts;
+}()));
 
 TEST (ShiftVoice, AtRatioOneASteadyInputComesOutNSamplesLaterScaledByAbout104)
 {
