@@ -98,6 +98,67 @@ TEST (ProcessBlock, BypassedKeepsTheLatencyAndIgnoresMidi)
         ASSERT_EQ (block.getSample (1, i), i < 2048 ? 0.0f : input[static_cast<size_t> (i - 2048)]) << i;
 }
 
+// Bypass switched on and off in the middle of a stream, in blocks of any size: the bypassed path
+// and the active one (at mixer 0, the voices running) share the dry delay lines, so the output
+// is the input delayed by exactly N samples throughout, on both channels.
+TEST (ProcessBlock, SwitchingBypassMidStreamKeepsOneContinuousDelay)
+{
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        Session s (rate);
+        s.set ("mixerPar", 0.0f);
+        s.set ("mainWheelPar", 0.8f);
+        const int n = s.latency();
+        const std::vector<float> input[2] = { measure::noise (6 * 8192, 11), measure::noise (6 * 8192, 12) };
+        std::vector<float> output[2] = { input[0], input[1] };
+
+        const int sizes[] = { 256, 77, 1024, 5, 300, 4096, 1 };
+        bool bypassed = false;
+        for (size_t start = 0, k = 0; start < input[0].size(); ++k, bypassed = ! bypassed)
+        {
+            const int length = static_cast<int> (std::min<size_t> (static_cast<size_t> (sizes[k % std::size (sizes)]), input[0].size() - start));
+            float* channels[] = { output[0].data() + start, output[1].data() + start };
+            juce::AudioBuffer<float> block (channels, 2, length);
+            juce::MidiBuffer midi;
+            if (bypassed)
+                s.processor.processBlockBypassed (block, midi);
+            else
+                s.processor.processBlock (block, midi);
+            start += static_cast<size_t> (length);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < input[c].size(); ++i)
+                ASSERT_EQ (output[c][i], i < static_cast<size_t> (n) ? 0.0f : input[c][i - static_cast<size_t> (n)])
+                    << rate << " Hz, channel " << c << " at " << i;
+    }
+}
+
+// The mixing law between its ends: in Multi mode with no note held the voices add nothing and
+// the output is (1 - mix) times the input delayed by N; in Single mode at rest it is the delayed
+// input alone, whatever the mixer.
+TEST (ProcessBlock, MixerWeighsTheDelayedInputByOneMinusMix)
+{
+    for (const float mix : { 0.25f, 0.5f, 0.75f })
+    {
+        Session multi;
+        multi.set ("midiOptions", 0.0f);
+        multi.processor.singleMode = false;
+        multi.set ("mixerPar", mix);
+        const auto input = measure::noise (4 * 2048, 7);
+        const auto output = multi.runMono (input);
+        for (size_t i = 0; i < output.size(); ++i)
+            ASSERT_EQ (output[i], i < 2048 ? 0.0f : (1.0f - mix) * input[i - 2048]) << "mix " << mix << " at " << i;
+
+        Session single;
+        single.set ("mixerPar", mix);
+        const auto restInput = measure::noise (16384, 8);
+        const auto rest = single.runMono (restInput);
+        for (size_t i = 2048 + 2205 + 1; i < rest.size(); ++i)
+            ASSERT_EQ (rest[i], restInput[i - 2048]) << "mix " << mix << " at " << i;
+    }
+}
+
 TEST (ProcessBlock, DefaultsRestOnTheDelayedInputWithin50ms)
 {
     Session s; // Single mode, wheels centred, mixer at 1

@@ -1051,7 +1051,7 @@ TEST (ShiftVoice, MonoTouchesOnlyTheFirstChannel)
     }
 
     const std::pair<const float*, int> channelOne[] = {
-        { v.inputRing[1], 2048 }, { v.outputRing[1], 4096 }, { v.frame[1], 2049 }, { v.highFrame[1], 2049 },
+        { v.inputRing[1], 2048 }, { v.outputRing[1], 4096 }, { v.frame[1], 2049 },
         { v.magnitude[1], 1025 }, { v.phaseStep[1], 2048 }, { v.correctedMagnitude[1], 1025 },
         { v.previousPhasor[1], 2048 },
     };
@@ -1059,6 +1059,19 @@ TEST (ShiftVoice, MonoTouchesOnlyTheFirstChannel)
     for (const auto& [buffer, length] : channelOne)
         for (int i = 0; i < length; ++i)
             ASSERT_EQ (buffer[i], 0.0f);
+
+    // The synthesis makes the frames of both bands of both channels side by side, four to a
+    // group (low 0, high 0, low 1, high 1): channel 1's two lanes stay empty, channel 0's not.
+    bool channelZeroHeard = false;
+
+    for (int i = 0; i <= 2048; ++i)
+    {
+        ASSERT_EQ (v.synthesisFrames[4 * i + 2], 0.0f) << "place " << i;
+        ASSERT_EQ (v.synthesisFrames[4 * i + 3], 0.0f) << "place " << i;
+        channelZeroHeard = channelZeroHeard || v.synthesisFrames[4 * i] != 0.0f;
+    }
+
+    EXPECT_TRUE (channelZeroHeard);
 
     // Without a second channel the transient sums are channel 0's magnitudes alone: at the
     // last analysis, previousSum took the fresh sums.

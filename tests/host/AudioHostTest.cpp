@@ -68,6 +68,28 @@ TEST_P (AudioHostTest, ReportedLatencyIsTheMeasuredDelay)
     }
 }
 
+// Bypass switched on and off from block to block while the voices run (mixer at 0): the output
+// is the input delayed by the latency throughout, with no gap or repeat at a switch.
+TEST_P (AudioHostTest, SwitchingBypassMidStreamKeepsOneContinuousDelay)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setParameterValue (mixer, 0.0f);
+    plugin->setParameterValue (pitchWheel, 0.8f);
+    plugin->prepare (44100.0, blockSize);
+
+    const auto input = measure::noise (40 * blockSize, 6);
+    bool bypassed = false;
+    const auto output = run (*plugin, input, 2, [&] (int block) {
+        // A new state every few blocks, and from one block to the next in between.
+        const bool bypass = block % 7 < 3 || block % 2 == 1;
+        if (bypass != bypassed)
+            plugin->setBypassed (bypassed = bypass);
+        return juce::MidiBuffer();
+    });
+    EXPECT_EQ (measure::delayOf (input, output, 2048), plugin->latency());
+}
+
 // Ten bursts of a sine, half a second each with half a second between, two octaves down by the
 // wheel: every burst sounds, within 3 dB of the input's level and of the others.
 TEST_P (AudioHostTest, EveryBurstSoundsTwoOctavesDown)
