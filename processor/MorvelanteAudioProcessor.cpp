@@ -55,7 +55,7 @@ bool isReadableStateBlock (const void* data, int sizeInBytes)
 
 // A NaN or infinite input sample (a glitch upstream) would stay in the voices' running phasors
 // and be spread across every bin by the envelope smoothing, leaving the output non-finite for
-// seconds. It enters as silence instead, on the dry path and the voices' alike.
+// seconds. It enters as silence instead, on the dry path and the voices' alike, bypassed or not.
 inline float finiteOrSilence (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
@@ -550,9 +550,11 @@ void MorvelanteAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
     const int samples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();
 
+    // The dry lines are shared with the active path, which mixes what they hold into its output
+    // after bypass ends: a non-finite sample enters them as silence here too.
     for (int i = 0; i < samples; ++i)
         for (int c = 0; c < channels; ++c)
-            data[c][i] = engine->dryDelay[c].tick (data[c][i]);
+            data[c][i] = engine->dryDelay[c].tick (finiteOrSilence (data[c][i]));
 }
 
 //==============================================================================

@@ -57,6 +57,7 @@ ShiftVoice::ShiftVoice (int n, float rate)
     previousSum = allocateArray<float> (m);
     currentSum = allocateArray<float> (m + 1);
     stableCount = allocateArray<uint8_t> (m);
+    restartPending = allocateArray<uint8_t> (m);
     ratioHistory = allocateArray<float> (n);
     transientThreshold = allocateArray<float> (m);
     smoothingCoeff = allocateArray<float> (m);
@@ -109,6 +110,7 @@ ShiftVoice::~ShiftVoice()
     freeBuffer (&previousSum);
     freeBuffer (&currentSum);
     freeBuffer (&stableCount);
+    freeBuffer (&restartPending);
     freeBuffer (&ratioHistory);
     freeBuffer (&transientThreshold);
     freeBuffer (&smoothingCoeff);
@@ -239,6 +241,7 @@ void ShiftVoice::reset()
 
     std::fill (ratioHistory, ratioHistory + n, targetPitchRatio);
     std::fill (stableCount, stableCount + m, uint8_t (0));
+    std::fill (restartPending, restartPending + m, uint8_t (0));
     std::fill (previousSum, previousSum + m, 0.0f);
     std::fill (currentSum, currentSum + m + 1, 0.0f);
 
@@ -256,4 +259,6 @@ void ShiftVoice::reset()
 
     analysisCount = 0;
     synthesisCount = 0;
+    synthesisSinceAnalysis = true;
+    restartsKept = false;
 }

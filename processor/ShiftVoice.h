@@ -143,6 +143,13 @@ public:
     float* scratch = nullptr;               // 4 (N + 4)
     int windowTableFrame = 0;
 
+    /*  Restarts kept for the next synthesis (see keepRestarts): restartPending is 1 for a bin
+        whose count an earlier analysis since the last synthesis left at 0, and restartsKept
+        tells whether any is. synthesisSinceAnalysis: a synthesis ran since the last analysis. */
+    uint8_t* restartPending = nullptr;      // M
+    bool restartsKept = false;
+    bool synthesisSinceAnalysis = true;
+
 private:
     static void releaseStorage (void* storage);
 
@@ -156,6 +163,9 @@ private:
     void buildTables();
     void buildEnvelopeTables();
     void analyse();
+    void keepRestarts();
+    template <bool withKeptRestarts>
+    void synthesiseBins (int channel);
     void measureMagnitudes (int groupsEnd);
     void buildResampledFrames();
     void overlapAdd();
@@ -164,5 +174,6 @@ private:
     void addFrameRun (float* ring, int first, int count, const float* lo, const float* hi,
                       const float* sw, const float* hw, const float* inside) const;
     void updateRatio();
+    static int wholeLength (float length) noexcept;
     int binGroupsEnd() const noexcept;
 };

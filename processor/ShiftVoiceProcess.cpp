@@ -121,6 +121,15 @@ void ShiftVoice::processFrames (bool analysisDue, bool synthesisDue)
         for (int c = 0; c < numChannels; ++c)
             synthesise (c);
 
+        // Every channel has taken the kept restarts.
+        if (restartsKept)
+        {
+            std::fill (restartPending, restartPending + activeBins, uint8_t (0));
+            restartsKept = false;
+        }
+
+        synthesisSinceAnalysis = true;
+
         fft->inverseFour (scratch, synthesisFrames);
         overlapAdd();
         updateRatio();
@@ -167,6 +176,11 @@ void ShiftVoice::analyse()
     const int groupsEnd = binGroupsEnd();
     measureMagnitudes (groupsEnd);
 
+    if (! synthesisSinceAnalysis)
+        keepRestarts();
+
+    synthesisSinceAnalysis = false;
+
     int k = 0;
 
    #if MORVELANTE_VOICE_SSE2
@@ -204,6 +218,45 @@ void ShiftVoice::analyse()
     {
         appliedFormantRatio = 1.0f;
     }
+}
+
+/*  A count at 0 (a transient, or the wrap after 255) calls for a restart of the bin's phasor at
+    the next synthesis. When another analysis comes first (below ratio 1 several run between two
+    syntheses), that count moves on before the synthesis sees it: the restart is kept here, or a
+    bin that was silent would miss every restart and stay silent, and a note with it. At ratio 1
+    and above a synthesis runs between every two analyses, so nothing is ever kept there. */
+void ShiftVoice::keepRestarts()
+{
+    int k = 0;
+    bool any = false;
+
+   #if MORVELANTE_VOICE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8 (1);
+    __m128i seen = zero;
+
+    for (; k + 16 <= activeBins; k += 16)
+    {
+        const __m128i counts = _mm_load_si128 (reinterpret_cast<const __m128i*> (stableCount + k));
+        const __m128i atZero = _mm_and_si128 (_mm_cmpeq_epi8 (counts, zero), one);
+        auto* pending = reinterpret_cast<__m128i*> (restartPending + k);
+        _mm_store_si128 (pending, _mm_or_si128 (_mm_load_si128 (pending), atZero));
+        seen = _mm_or_si128 (seen, atZero);
+    }
+
+    any = _mm_movemask_epi8 (_mm_cmpeq_epi8 (seen, zero)) != 0xffff;
+   #endif
+
+    for (; k < activeBins; ++k)
+    {
+        if (stableCount[k] == 0)
+        {
+            restartPending[k] = 1;
+            any = true;
+        }
+    }
+
+    restartsKept = restartsKept || any;
 }
 
 void ShiftVoice::measureMagnitudes (int groupsEnd)
@@ -332,6 +385,18 @@ void ShiftVoice::computePhaseSteps (int channel)
 
 void ShiftVoice::synthesise (int channel)
 {
+    if (restartsKept)
+        synthesiseBins<true> (channel);
+    else
+        synthesiseBins<false> (channel);
+}
+
+/*  A bin whose count is 0 restarts from its phase step, which is then the phase the last
+    analysis measured. A bin whose kept restart waits while its count has moved on restarts from
+    that measured phase too, kept in previousPhasor (its step is a phase difference by then). */
+template <bool withKeptRestarts>
+void ShiftVoice::synthesiseBins (int channel)
+{
     const int m = numBins;
     const float* amplitude = appliedFormantRatio != 1.0f ? correctedMagnitude[channel] : magnitude[channel];
     // Bin k's low and high values go to lanes 2c and 2c + 1 of group k (real) and of group M + k
@@ -345,6 +410,8 @@ void ShiftVoice::synthesise (int channel)
     float* accIm = accumulatedPhasor[channel] + m;
     const float* stepRe = phaseStep[channel];
     const float* stepIm = phaseStep[channel] + m;
+    const float* prevRe = previousPhasor[channel];
+    const float* prevIm = previousPhasor[channel] + m;
 
     int k = 0;
 
@@ -379,6 +446,20 @@ void ShiftVoice::synthesise (int channel)
             ai = blend (renormalise, _mm_mul_ps (ai, l), ai);
         }
 
+        if constexpr (withKeptRestarts)
+        {
+            // Few groups hold a kept restart; the others skip the blend.
+            uint32_t keptHere;
+            std::memcpy (&keptHere, restartPending + k, sizeof (keptHere));
+
+            if (keptHere != 0)
+            {
+                const __m128 kept = countEquals (restartPending + k, 1);
+                ar = blend (kept, _mm_load_ps (prevRe + k), ar);
+                ai = blend (kept, _mm_load_ps (prevIm + k), ai);
+            }
+        }
+
         const __m128 restart = countEquals (counts, 0);
         ar = blend (restart, tr, ar);
         ai = blend (restart, ti, ai);
@@ -402,7 +483,17 @@ void ShiftVoice::synthesise (int channel)
         const float ti = stepIm[k];
         float ar, ai;
 
-        if (stableCount[k] != 0)
+        if (stableCount[k] == 0)
+        {
+            ar = tr;
+            ai = ti;
+        }
+        else if (withKeptRestarts && restartPending[k] != 0)
+        {
+            ar = prevRe[k];
+            ai = prevIm[k];
+        }
+        else
         {
             const float pr = accRe[k];
             const float pi = accIm[k];
@@ -415,11 +506,6 @@ void ShiftVoice::synthesise (int channel)
                 ar = ar * l;
                 ai = ai * l;
             }
-        }
-        else
-        {
-            ar = tr;
-            ai = ti;
         }
 
         accRe[k] = ar;
@@ -800,6 +886,23 @@ void ShiftVoice::overlapAdd()
    #endif
 }
 
+/*  A length or bin count made from the pitch ratio, in whole samples or bins. The ratio is
+    exp (semitones * 0.05776231), which lies above 2^(semitones / 12) by 5.4e-7 of itself per
+    octave going up and as far below it going down, so every length that ought to be a whole
+    number at a whole number of octaves comes out a hair below it, and truncating it loses a
+    whole sample: an octave up at N = 2048 made a frame of 1023 and a hop of 127, and the tone
+    came out 14 cents sharp. A length that lies less than 1e-5 of itself below the next whole
+    number counts as that number. That is more than twice the exponential's error over the
+    widest shift the controls reach (seven octaves down; up, the ratio stops at 96) with the
+    float rounding of the length, and less than 0.09 of a sample at the longest length, so only
+    lengths within that hair of a whole number move. */
+int ShiftVoice::wholeLength (float length) noexcept
+{
+    const int below = (int) length;
+    const float next = (float) below + 1.0f;
+    return next - length < length * 1.0e-5f ? below + 1 : below;
+}
+
 void ShiftVoice::updateRatio()
 {
     if (pitchRatio == targetPitchRatio)
@@ -817,19 +920,19 @@ void ShiftVoice::updateRatio()
     {
         const float inverse = 1.0f / g;
         analysisHop = (int) ((float) n * h);
-        synthesisFrame = std::max (250, (int) ((float) n * inverse));
+        synthesisFrame = std::max (250, wholeLength ((float) n * inverse));
         synthesisHop = (int) ((float) synthesisFrame * h);
         addLength = synthesisFrame - synthesisHop;
-        activeBins = (int) ((float) m * inverse);
+        activeBins = wholeLength ((float) m * inverse);
     }
     else
     {
-        const int span = std::max (250, (int) (g * (float) n));
+        const int span = std::max (250, wholeLength (g * (float) n));
         analysisHop = (int) ((float) span * h);
         synthesisFrame = n;
         synthesisHop = (int) ((float) n * h);
         addLength = n - synthesisHop;
-        activeBins = (int) ((float) m * g);
+        activeBins = wholeLength ((float) m * g);
     }
 
     // The ring beyond the shorter of the old and new frame holds nothing the new frames will add to.

@@ -73,6 +73,30 @@ TEST_F (Midi, SingleModeKeyFlagsFollowTheLatestNote)
     EXPECT_EQ (processor.pitchFollower.offset, 4.0);
 }
 
+// Single mode at the keyboard's ends: a held end key, a second note, then both released, in
+// either order and with the end key second: no key stays lit.
+TEST_F (Midi, SingleModeKeyFlagsAtTheKeyboardsEndsAllGoOut)
+{
+    const struct { int first, second; bool firstReleasedFirst; } cases[] = {
+        { 36, 60, true }, { 36, 60, false }, { 84, 60, true }, { 84, 60, false },
+        { 60, 36, true }, { 60, 84, false }, { 36, 84, true }, { 84, 36, false },
+    };
+    for (const auto& c : cases)
+    {
+        run ({ MidiMessage::noteOn (1, c.first, 0.8f) });
+        EXPECT_TRUE (key (c.first)) << c.first;
+        run ({ MidiMessage::noteOn (1, c.second, 0.8f) });
+        EXPECT_TRUE (key (c.second)) << c.second;
+        if (c.firstReleasedFirst)
+            run ({ MidiMessage::noteOff (1, c.first), MidiMessage::noteOff (1, c.second) });
+        else
+            run ({ MidiMessage::noteOff (1, c.second), MidiMessage::noteOff (1, c.first) });
+
+        for (int note = 36; note <= 84; ++note)
+            EXPECT_FALSE (key (note)) << "note " << note << " after " << c.first << ", " << c.second;
+    }
+}
+
 TEST_F (Midi, ActivityOnlyForNoteOnsAndBends)
 {
     const struct { MidiMessage message; bool active; } cases[] = {

@@ -144,3 +144,55 @@ TEST (NonFiniteInput, TheShiftedSignalRecoversWithinAFewFrames)
         }
     }
 }
+
+namespace
+{
+// Some bypassed blocks, the bad value at `sample` in the second of them (channel 0), then active
+// blocks at the mixer `mix` with the pitch wheel off centre; returns channel 0 of the output.
+std::vector<float> runThroughBypass (float mix, float sample)
+{
+    MorvelanteAudioProcessor processor;
+    processor.setParameterFromValue ("mainWheelPar", 0.75f);
+    processor.setParameterFromValue ("mixerPar", mix);
+    processor.prepareToPlay (rate, blockSize);
+
+    constexpr int bypassedBlocks = 4;   // 1024 samples: the bad one is still in the dry lines
+    constexpr int blocks = 24;
+    const auto tone = measure::sine (441.0, rate, blocks * blockSize);
+    std::vector<float> output (tone.size());
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, tone.data() + b * blockSize, blockSize);
+        if (b == 1)
+            block.setSample (0, 100, sample);
+
+        juce::MidiBuffer midi;
+        if (b < bypassedBlocks)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
+        std::copy (block.getReadPointer (0), block.getReadPointer (0) + blockSize, output.begin() + b * blockSize);
+    }
+    return output;
+}
+} // namespace
+
+// The bypassed path feeds the dry delay lines that the active path mixes in after bypass ends,
+// at every mixer setting (the mixing law multiplies the dry sample, and 0 times a NaN is a NaN).
+// A bad sample there enters as silence too: the output is exactly what a silent sample gives.
+TEST (NonFiniteInput, ABadSampleWhileBypassedCostsNoMoreThanASilentOne)
+{
+    for (const float mix : { 1.0f, 0.5f, 0.0f })
+    {
+        const auto silent = runThroughBypass (mix, 0.0f);
+        for (const float bad : badValues)
+        {
+            const auto output = runThroughBypass (mix, bad);
+            const auto span = nonFiniteSpan (output);
+            EXPECT_EQ (span.count, 0) << "mixer " << mix << ", " << bad << ": non-finite output from sample " << span.first;
+            EXPECT_TRUE (output == silent) << "mixer " << mix << ", " << bad;
+        }
+    }
+}

@@ -1,4 +1,5 @@
 #include "processor/MorvelanteAudioProcessor.h"
+#include "MusicalIntervals.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -61,26 +62,6 @@ struct Session
     double sampleRate;
     MorvelanteAudioProcessor processor;
 };
-
-
-double strongestAround (const std::vector<float>& x, int from, int length, double sampleRate)
-{
-    return measure::strongestFrequency (x.data() + from, length, sampleRate, 100.0, 2000.0, 0.5);
-}
-
-// 441 Hz one octave up. The voice shifts by its hop ratio: for 2^(12/12), computed as
-// exp (12 * 0.05776231) = 2.0000011, the synthesis frame is trunc (2048 / 2.0000011) = 1023
-// samples with a hop of 127 against the analysis hop of 256, so the tone lands at
-// 441 * 256 / 127 = 888.9 Hz, 14 cents above 882 Hz.
-constexpr double octaveAbove441 = 441.0 * 256.0 / 127.0;
-
-// The shifted tone dominates: the input frequency is gone from the output.
-void expectShiftedTone (const std::vector<float>& output, int from, double frequency)
-{
-    EXPECT_NEAR (strongestAround (output, from, 16384, 44100.0), frequency, 1.0);
-    const double shifted = measure::powerAt (output.data() + from, 16384, frequency, 44100.0);
-    EXPECT_GT (shifted, 100.0 * measure::powerAt (output.data() + from, 16384, 441.0, 44100.0));
-}
 } // namespace
 
 TEST (ProcessBlock, MixerAtZeroIsTheInputDelayedByTheLatency)
@@ -115,6 +96,67 @@ TEST (ProcessBlock, BypassedKeepsTheLatencyAndIgnoresMidi)
     EXPECT_EQ (s.processor.pitchFollower.offset, 0.0);
     for (int i = 0; i < 8192; ++i)
         ASSERT_EQ (block.getSample (1, i), i < 2048 ? 0.0f : input[static_cast<size_t> (i - 2048)]) << i;
+}
+
+// Bypass switched on and off in the middle of a stream, in blocks of any size: the bypassed path
+// and the active one (at mixer 0, the voices running) share the dry delay lines, so the output
+// is the input delayed by exactly N samples throughout, on both channels.
+TEST (ProcessBlock, SwitchingBypassMidStreamKeepsOneContinuousDelay)
+{
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        Session s (rate);
+        s.set ("mixerPar", 0.0f);
+        s.set ("mainWheelPar", 0.8f);
+        const int n = s.latency();
+        const std::vector<float> input[2] = { measure::noise (6 * 8192, 11), measure::noise (6 * 8192, 12) };
+        std::vector<float> output[2] = { input[0], input[1] };
+
+        const int sizes[] = { 256, 77, 1024, 5, 300, 4096, 1 };
+        bool bypassed = false;
+        for (size_t start = 0, k = 0; start < input[0].size(); ++k, bypassed = ! bypassed)
+        {
+            const int length = static_cast<int> (std::min<size_t> (static_cast<size_t> (sizes[k % std::size (sizes)]), input[0].size() - start));
+            float* channels[] = { output[0].data() + start, output[1].data() + start };
+            juce::AudioBuffer<float> block (channels, 2, length);
+            juce::MidiBuffer midi;
+            if (bypassed)
+                s.processor.processBlockBypassed (block, midi);
+            else
+                s.processor.processBlock (block, midi);
+            start += static_cast<size_t> (length);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < input[c].size(); ++i)
+                ASSERT_EQ (output[c][i], i < static_cast<size_t> (n) ? 0.0f : input[c][i - static_cast<size_t> (n)])
+                    << rate << " Hz, channel " << c << " at " << i;
+    }
+}
+
+// The mixing law between its ends: in Multi mode with no note held the voices add nothing and
+// the output is (1 - mix) times the input delayed by N; in Single mode at rest it is the delayed
+// input alone, whatever the mixer.
+TEST (ProcessBlock, MixerWeighsTheDelayedInputByOneMinusMix)
+{
+    for (const float mix : { 0.25f, 0.5f, 0.75f })
+    {
+        Session multi;
+        multi.set ("midiOptions", 0.0f);
+        multi.processor.singleMode = false;
+        multi.set ("mixerPar", mix);
+        const auto input = measure::noise (4 * 2048, 7);
+        const auto output = multi.runMono (input);
+        for (size_t i = 0; i < output.size(); ++i)
+            ASSERT_EQ (output[i], i < 2048 ? 0.0f : (1.0f - mix) * input[i - 2048]) << "mix " << mix << " at " << i;
+
+        Session single;
+        single.set ("mixerPar", mix);
+        const auto restInput = measure::noise (16384, 8);
+        const auto rest = single.runMono (restInput);
+        for (size_t i = 2048 + 2205 + 1; i < rest.size(); ++i)
+            ASSERT_EQ (rest[i], restInput[i - 2048]) << "mix " << mix << " at " << i;
+    }
 }
 
 TEST (ProcessBlock, DefaultsRestOnTheDelayedInputWithin50ms)
@@ -152,15 +194,53 @@ TEST (ProcessBlock, MultiModeNeverRests)
 // A quick follower (full gravity) so that the pitch settles well within a second.
 const std::initializer_list<std::pair<const char*, float>> quickPitch { { "mainGravityPar", 1.0f } };
 
-TEST (ProcessBlock, PitchWheelUpAnOctaveDoublesTheFrequency)
+namespace
 {
-    Session s (44100.0, 2, quickPitch);
-    s.set ("mainRange", 4.0f);       // 24 semitones: the wheel spans -12..+12
-    s.set ("mainWheelPar", 1.0f);
-    const auto input = measure::sine (441.0, 44100.0, 3 * 44100);
-    const auto output = s.runMono (input);
-    expectShiftedTone (output, 2 * 44100, octaveAbove441);
+using intervals::expectInterval;
+using intervals::Route;
+
+std::vector<float> shiftedSine (double rate, Route route, int semitones, int length)
+{
+    const auto input = measure::sine (441.0, rate, length);
+    juce::MidiBuffer note;
+    if (route != Route::wheel)
+        note.addEvent (juce::MidiMessage::noteOn (1, 60 + semitones, 0.8f), 0);
+
+    if (route == Route::multiNote)
+    {
+        Session s (rate, 2, { { "midiOptions", 0.0f } });
+        return s.runMono (input, note);
+    }
+
+    // A quick follower, and the 48-semitone range that puts -24..+24 on the wheel.
+    const float wheel = route == Route::wheel ? 0.5f + static_cast<float> (semitones) / 48.0f : 0.5f;
+    Session s (rate, 2, { { "mainGravityPar", 1.0f }, { "mainRange", 5.0f }, { "mainWheelPar", wheel } });
+    return s.runMono (input, note);
 }
+} // namespace
+
+// Shifts through the three ways a user makes them, at the three transform lengths.
+class ProcessBlockIntervals : public ::testing::TestWithParam<intervals::Table> {};
+
+TEST_P (ProcessBlockIntervals, ShiftsComeOutAsTheirIntervals)
+{
+    const auto& table = GetParam();
+    const int rate = static_cast<int> (table.rate);
+
+    for (const auto route : { Route::wheel, Route::singleNote, Route::multiNote })
+    {
+        for (const auto& interval : table.intervals)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << interval.semitones << " semitones by " << intervals::routeName (route));
+            // A second to settle (the follower takes a tenth of it), a second and a half to measure.
+            const auto output = shiftedSine (table.rate, route, interval.semitones, 5 * rate / 2);
+            expectInterval (output, rate, table.rate, interval.semitones, interval.toleranceCents());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, ProcessBlockIntervals, ::testing::ValuesIn (intervals::tables()),
+    [] (const testing::TestParamInfo<intervals::Table>& rateInfo) { return std::to_string (static_cast<int> (rateInfo.param.rate)) + "Hz"; });
 
 TEST (ProcessBlock, SingleNoteGlidesThereAndStays)
 {
@@ -168,12 +248,12 @@ TEST (ProcessBlock, SingleNoteGlidesThereAndStays)
     juce::MidiBuffer on;
     on.addEvent (juce::MidiMessage::noteOn (1, 72, 0.8f), 0);
     auto output = s.runMono (measure::sine (441.0, 44100.0, 2 * 44100), on);
-    expectShiftedTone (output, 44100, octaveAbove441);
+    expectInterval (output, 44100, 44100.0, 12, 1.0);
 
     juce::MidiBuffer off;
     off.addEvent (juce::MidiMessage::noteOff (1, 72), 0);
     output = s.runMono (measure::sine (441.0, 44100.0, 44100, 0.5f, 2 * 44100), off);
-    expectShiftedTone (output, 20000, octaveAbove441);
+    expectInterval (output, 0, 44100.0, 12, 1.0);
 }
 
 TEST (ProcessBlock, MultiModeChordGivesThreePeaks)
@@ -194,6 +274,34 @@ TEST (ProcessBlock, MultiModeChordGivesThreePeaks)
         weakestPeak = std::min (weakestPeak, measure::powerAt (tail, 16384, f, 44100.0));
     for (double f : gaps)
         EXPECT_LT (measure::powerAt (tail, 16384, f, 44100.0) * 100.0, weakestPeak) << f;
+}
+
+// Multi-mode notes two octaves below a steady 441 Hz tone, each held for half a second with half a
+// second between: every note sounds, within 4 dB of the input's level and of the other notes.
+TEST (ProcessBlock, EveryMultiNoteTwoOctavesDownSounds)
+{
+    constexpr int half = 22050;
+    Session s;
+    s.set ("midiOptions", 0.0f);
+    s.processor.singleMode = false;
+
+    double lowest = 0.0, highest = -200.0;
+    for (int note = 0; note < 10; ++note)
+    {
+        juce::MidiBuffer on, off;
+        on.addEvent (juce::MidiMessage::noteOn (1, 36, 0.8f), 0);
+        off.addEvent (juce::MidiMessage::noteOff (1, 36), 0);
+        const auto held = s.runMono (measure::sine (441.0, 44100.0, half, 0.5f, 2 * note * half), on);
+        s.runMono (measure::sine (441.0, 44100.0, half, 0.5f, (2 * note + 1) * half), off);
+
+        // The note comes in after the latency and a 67 ms rise; from then on to its release.
+        const int from = 2048 + 4410;
+        const double level = measure::decibels (measure::rms (held.data() + from, half - from) * std::sqrt (2.0), 0.5);
+        EXPECT_NEAR (level, 0.0, 4.0) << "note " << note;
+        lowest = std::min (lowest, level);
+        highest = std::max (highest, level);
+    }
+    EXPECT_LT (highest - lowest, 4.0);
 }
 
 TEST (ProcessBlock, MultiNoteShorterThanTheLatencyNeverSounds)
@@ -260,10 +368,10 @@ TEST (ProcessBlock, InputLevel)
 TEST (ProcessBlock, MonoLayoutWorks)
 {
     Session s (44100.0, 1, quickPitch);
-    s.set ("mainRange", 4.0f);
+    s.set ("mainRange", 4.0f);       // 24 semitones: the wheel spans -12..+12
     s.set ("mainWheelPar", 1.0f);
     const auto output = s.run ({ measure::sine (441.0, 44100.0, 3 * 44100) })[0];
-    expectShiftedTone (output, 2 * 44100, octaveAbove441);
+    expectInterval (output, 2 * 44100, 44100.0, 12, 1.0);
 }
 
 TEST (ProcessBlock, SwitchingTheTimbreWheelOffStopsItsFollower)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -158,6 +159,79 @@ TEST (ShiftEngine, MonoWritesOnlyTheFirstChannel)
         float out[2] = { 9.0f, 9.0f };
         p.engine().process (in, out, 1);
         ASSERT_EQ (out[1], 0.0f);
+        heard = heard || out[0] != 0.0f;
+    }
+    EXPECT_TRUE (heard);
+}
+
+// Single mode with the timbre wheel on: the formant ratio is 2^((pitch - timbre) / 12), whichever
+// way each wheel is turned, so that the timbre wheel moves the envelope the way it is turned
+// while the pitch wheel leaves it in place.
+TEST (ShiftEngine, SingleModeFormantRatioIsPitchLessTimbre)
+{
+    PreparedEngine p;
+    p.processor.timbreEnabled = true;
+    const struct { float pitch, timbre; } cases[] = {
+        { 0.0f, 5.0f }, { 0.0f, -5.0f }, { 7.0f, 3.0f }, { 7.0f, -3.0f }, { -12.0f, 4.0f }, { -5.0f, -7.0f }, { 12.0f, 12.0f },
+    };
+    const float in[2] = { 0.0f, 0.0f };
+    float out[2];
+    for (const auto& c : cases)
+    {
+        p.engine().pitchSemitones = c.pitch;
+        p.engine().timbreSemitones = c.timbre;
+        p.engine().process (in, out, 2);
+        const double expected = std::pow (2.0, (c.pitch - c.timbre) / 12.0);
+        EXPECT_NEAR (p.engine().voices[0]->formantRatio, expected, 2e-6 * expected) << c.pitch << " " << c.timbre;
+        EXPECT_NEAR (p.engine().voices[0]->targetPitchRatio, std::pow (2.0, c.pitch / 12.0), 2e-6 * std::pow (2.0, c.pitch / 12.0));
+    }
+}
+
+// Multi mode with two notes sounding at different gains: the wet frame is the sum of two plain
+// voices set to each note's ratios, each times its slot's gain, in slot order.
+TEST (ShiftEngine, MultiModeSumsTheSoundingSlotsByTheirGains)
+{
+    PreparedEngine p;
+    p.processor.singleMode = false;
+    p.processor.timbreEnabled = true;
+    p.engine().pitchSemitones = 2.0f;
+    p.engine().timbreSemitones = -3.0f;
+
+    const struct { int slot; float semitones; float gain; } notes[] = { { 1, 5.0f, 0.6f }, { 5, -7.0f, 1.0f } };
+    ShiftVoice plain[2] = { { 2048, 44100.0f }, { 2048, 44100.0f } };
+    float pitchRatio[2], formantRatio[2];
+    for (int v = 0; v < 2; ++v)
+    {
+        auto& slot = p.processor.voiceSlots[static_cast<size_t> (notes[v].slot)];
+        slot.active = true;
+        slot.voiceIndex = notes[v].slot;
+        slot.semitones = notes[v].semitones;
+        slot.gain = notes[v].gain;
+        plain[v].reset();
+
+        const float k = 0.05776231f;
+        const float a = (2.0f + notes[v].semitones) * k;
+        pitchRatio[v] = std::exp (a);
+        formantRatio[v] = std::exp (a + (notes[v].semitones + -3.0f) * -k);
+    }
+
+    std::mt19937 random (7);
+    bool heard = false;
+    for (int i = 0; i < 8192; ++i)
+    {
+        const float in[2] = { randomSample (random), randomSample (random) };
+        float out[2], expected[2] = { 0.0f, 0.0f };
+        p.engine().process (in, out, 2);
+        for (int v = 0; v < 2; ++v)
+        {
+            float tmp[2];
+            plain[v].setRatios (pitchRatio[v], formantRatio[v]);
+            plain[v].process (in, tmp, 2);
+            for (int c = 0; c < 2; ++c)
+                expected[c] += notes[v].gain * tmp[c];
+        }
+        ASSERT_EQ (out[0], expected[0]) << i;
+        ASSERT_EQ (out[1], expected[1]) << i;
         heard = heard || out[0] != 0.0f;
     }
     EXPECT_TRUE (heard);

@@ -1,6 +1,8 @@
 #include "processor/ShiftVoice.h"
 
 #include "AllocationCounter.h"
+#include "MusicalIntervals.h"
+#include "SignalAnalysis.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -92,12 +94,19 @@ std::vector<float> sineThroughVoice (float pitch, int calls, int n = 2048, doubl
 //==============================================================================
 /*  The voice in plain scalar form, bin by bin in the written order, with its own state. It
     borrows only the tables (checked by the table tests) and the transform (checked by its own
-    tests) from a real voice. The real voice must produce exactly its bits. */
+    tests) from a real voice. The real voice must produce exactly its bits.
+    A restart that an analysis calls for (a count at 0) waits for the next synthesis, as it must
+    below ratio 1, where several analyses run between two syntheses. With onlyAtCountZero a bin
+    restarts only at a synthesis that finds its count at 0: at ratio 1 and above, where every
+    analysis is followed by a synthesis, the voice must give the same bits either way. */
 class ReferenceVoice
 {
 public:
-    explicit ReferenceVoice (const ShiftVoice& tablesFrom)
-        : v (tablesFrom), n (tablesFrom.fftSize), m (tablesFrom.fftSize / 2), fft (tablesFrom.fftSize)
+    enum class Restarts { wait, onlyAtCountZero };
+
+    explicit ReferenceVoice (const ShiftVoice& tablesFrom, Restarts r = Restarts::wait)
+        : v (tablesFrom), n (tablesFrom.fftSize), m (tablesFrom.fftSize / 2), fft (tablesFrom.fftSize),
+          restartsWait (r == Restarts::wait)
     {
         for (int c = 0; c < 2; ++c)
         {
@@ -115,6 +124,7 @@ public:
         prevSum.assign ((size_t) m, 0.0f);
         curSum.assign ((size_t) m + 1, 0.0f);
         stable.assign ((size_t) m, 0);
+        pending.assign ((size_t) m, 0);
         history.assign ((size_t) n, 1.0f);
         aHop = sHop = n / 8;
         sFrame = n;
@@ -155,6 +165,9 @@ public:
 
             for (int c = 0; c < ch; ++c)
                 synthesise (c);
+
+            for (auto& p : pending)
+                p = 0;
 
             overlapAdd();
             updateRatio();
@@ -233,6 +246,9 @@ private:
                 stable[(size_t) k] = 0;
             else
                 stable[(size_t) k] = (uint8_t) ((stable[(size_t) k] + 1) % 256);
+
+            if (stable[(size_t) k] == 0 && restartsWait)
+                pending[(size_t) k] = 1;
 
             maxCountSeen = std::max (maxCountSeen, (int) stable[(size_t) k]);
         }
@@ -334,7 +350,19 @@ private:
             const float tr = step[c][(size_t) k], ti = step[c][(size_t) (m + k)];
             float ar = acc[c][(size_t) k], ai = acc[c][(size_t) (m + k)];
 
-            if (stable[(size_t) k] != 0)
+            if (stable[(size_t) k] == 0)
+            {
+                ar = tr;
+                ai = ti;
+            }
+            else if (pending[(size_t) k] != 0)
+            {
+                // The count has moved on since the restart was called for: the phase measured
+                // by the last analysis.
+                ar = prev[c][(size_t) k];
+                ai = prev[c][(size_t) (m + k)];
+            }
+            else
             {
                 const float nr = ar * tr - ai * ti;
                 const float ni = ai * tr + ar * ti;
@@ -347,11 +375,6 @@ private:
                     ar = ar * l;
                     ai = ai * l;
                 }
-            }
-            else
-            {
-                ar = tr;
-                ai = ti;
             }
 
             acc[c][(size_t) k] = ar;
@@ -441,6 +464,14 @@ private:
         }
     }
 
+    // Lengths made from the ratio that lie within 1e-5 of themselves below a whole number count
+    // as that number (the ratio's exponential leaves whole octaves a hair off).
+    static int whole (float x)
+    {
+        const int t = (int) x;
+        return (float) t + 1.0f - x < x * 1.0e-5f ? t + 1 : t;
+    }
+
     void updateRatio()
     {
         if (pitch == target)
@@ -453,19 +484,19 @@ private:
         if (g >= 1.0f)
         {
             aHop = (int) ((float) n * h);
-            sFrame = std::max (250, (int) ((float) n * (1.0f / g)));
+            sFrame = std::max (250, whole ((float) n * (1.0f / g)));
             sHop = (int) ((float) sFrame * h);
             addLen = sFrame - sHop;
-            active = (int) ((float) m * (1.0f / g));
+            active = whole ((float) m * (1.0f / g));
         }
         else
         {
-            const int span = std::max (250, (int) (g * (float) n));
+            const int span = std::max (250, whole (g * (float) n));
             aHop = (int) ((float) span * h);
             sFrame = n;
             sHop = (int) ((float) n * h);
             addLen = n - sHop;
-            active = (int) ((float) m * g);
+            active = whole ((float) m * g);
         }
 
         for (int c = 0; c < ch; ++c)
@@ -478,7 +509,8 @@ private:
     HartleyTransform fft;
     std::vector<float> inRing[2], outRing[2], frame[2], high[2], mag[2], corrected[2], step[2], prev[2], acc[2];
     std::vector<float> prevSum, curSum, history;
-    std::vector<uint8_t> stable;
+    std::vector<uint8_t> stable, pending;
+    const bool restartsWait;
     int inPos = 0, outPos = 0, aCount = 0, sCount = 0, aHop = 0, sHop = 0, sFrame = 0, addLen = 0, active = 0, ch = 2;
     float pitch = 1.0f, target = 1.0f, formant = 1.0f, applied = 1.0f;
 };
@@ -782,6 +814,38 @@ INSTANTIATE_TEST_SUITE_P (Table, ShiftVoiceSizes, ::testing::Values (
     SizesCase { 8192, 96.0f, 1024, 250, 31, 219, 42 },
     SizesCase { 8192, 2.0f, 1024, 4096, 512, 3584, 2048 }));
 
+// Lengths a little further below a whole number than the ratio's exponential ever puts them are
+// still cut to the whole number below.
+INSTANTIATE_TEST_SUITE_P (NearlyWhole, ShiftVoiceSizes, ::testing::Values (
+    SizesCase { 2048, 2.00004f, 256, 1023, 127, 896, 511 },
+    SizesCase { 2048, 0.49999f, 127, 2048, 256, 1792, 511 }));
+
+/*  The ratio of a whole number of octaves, exp (12 j * 0.05776231), lies a little off 2^j (above
+    it going up, below it going down), yet makes exactly the lengths that 2^j makes: synthesis
+    frame and hop going up, analysis span and hop going down, and the active bins, at every
+    transform length and over every whole octave the controls reach (seven down with the wheel
+    and a low note; up to the ratio limit of 96). */
+TEST (ShiftVoice, WholeOctavesMakeTheLengthsOfTheirExactRatio)
+{
+    for (int n : { 2048, 4096, 8192 })
+    {
+        for (int octaves = -7; octaves <= 6; ++octaves)
+        {
+            ShiftVoice v (n, 48000.0f);
+            v.setRatios (std::exp ((float) (12 * octaves) * 0.05776231f), 1.0f);
+            runToNextSynthesis (v);
+
+            const double exact = std::ldexp (1.0, octaves);
+            const int frame = octaves >= 0 ? std::max (250, (int) (n / exact)) : n;
+            const int span = octaves >= 0 ? n : std::max (250, (int) (n * exact));
+            EXPECT_EQ (v.synthesisFrame, frame) << "N = " << n << ", " << octaves << " octaves";
+            EXPECT_EQ (v.synthesisHop, frame / 8) << "N = " << n << ", " << octaves << " octaves";
+            EXPECT_EQ (v.analysisHop, span / 8) << "N = " << n << ", " << octaves << " octaves";
+            EXPECT_EQ (v.activeBins, (int) (n / 2 * std::min (exact, 1.0 / exact))) << "N = " << n << ", " << octaves << " octaves";
+        }
+    }
+}
+
 TEST (ShiftVoice, HopCountersRunOnThroughARatioChange)
 {
     ShiftVoice v (2048, 44100.0f);
@@ -929,6 +993,50 @@ TEST (ShiftVoice, ARatioBelowOneBinFallsSilent)
     EXPECT_EQ (v.activeBins, 0);
 }
 
+/*  Notes must not vanish when the pitch goes down. Below ratio 1 several analyses run between
+    two syntheses, so a bin that one analysis finds starting (a transient, or the wrap of its
+    count) must still restart at the next synthesis after later analyses have counted on, or it
+    stays silent until the next restart that happens to fall in step. Ten bursts of a sine, half
+    a second each with half a second of silence between: every burst comes out within 3 dB of
+    the input's level and of the other bursts. */
+TEST (ShiftVoice, EveryBurstOfASineSoundsBelowRatioOne)
+{
+    constexpr int n = 2048;
+    constexpr int period = 44100;
+    constexpr int burst = 22050;
+
+    for (float ratio : { 0.5f, 0.25f, 0.2f })
+    {
+        ShiftVoice v (n, 44100.0f);
+        v.reset();
+        std::vector<float> output (10 * period + n);
+
+        for (int i = 0; i < (int) output.size(); ++i)
+        {
+            const int t = i % period;
+            const float in[2] { i < 10 * period && t < burst ? (float) (0.5 * std::sin (2.0 * pi * 441.0 * t / 44100.0)) : 0.0f, 0.0f };
+            float out[2] {};
+            v.setRatios (ratio, 1.0f);
+            v.process (in, out, 1);
+            output[(size_t) i] = out[0];
+        }
+
+        double lowest = 0.0, highest = -200.0;
+
+        for (int b = 0; b < 10; ++b)
+        {
+            // The middle of the burst, as it comes out N samples later.
+            const float* middle = output.data() + b * period + n + burst / 4;
+            const double level = measure::decibels (measure::rms (middle, burst / 2) * std::sqrt (2.0), 0.5);
+            EXPECT_NEAR (level, 0.0, 3.0) << "ratio " << ratio << ", burst " << b;
+            lowest = std::min (lowest, level);
+            highest = std::max (highest, level);
+        }
+
+        EXPECT_LT (highest - lowest, 3.0) << "ratio " << ratio;
+    }
+}
+
 TEST (ShiftVoice, MonoTouchesOnlyTheFirstChannel)
 {
     ShiftVoice v (2048, 44100.0f);
@@ -943,7 +1051,7 @@ TEST (ShiftVoice, MonoTouchesOnlyTheFirstChannel)
     }
 
     const std::pair<const float*, int> channelOne[] = {
-        { v.inputRing[1], 2048 }, { v.outputRing[1], 4096 }, { v.frame[1], 2049 }, { v.highFrame[1], 2049 },
+        { v.inputRing[1], 2048 }, { v.outputRing[1], 4096 }, { v.frame[1], 2049 },
         { v.magnitude[1], 1025 }, { v.phaseStep[1], 2048 }, { v.correctedMagnitude[1], 1025 },
         { v.previousPhasor[1], 2048 },
     };
@@ -952,6 +1060,19 @@ TEST (ShiftVoice, MonoTouchesOnlyTheFirstChannel)
         for (int i = 0; i < length; ++i)
             ASSERT_EQ (buffer[i], 0.0f);
 
+    // The synthesis makes the frames of both bands of both channels side by side, four to a
+    // group (low 0, high 0, low 1, high 1): channel 1's two lanes stay empty, channel 0's not.
+    bool channelZeroHeard = false;
+
+    for (int i = 0; i <= 2048; ++i)
+    {
+        ASSERT_EQ (v.synthesisFrames[4 * i + 2], 0.0f) << "place " << i;
+        ASSERT_EQ (v.synthesisFrames[4 * i + 3], 0.0f) << "place " << i;
+        channelZeroHeard = channelZeroHeard || v.synthesisFrames[4 * i] != 0.0f;
+    }
+
+    EXPECT_TRUE (channelZeroHeard);
+
     // Without a second channel the transient sums are channel 0's magnitudes alone: at the
     // last analysis, previousSum took the fresh sums.
     for (int k = 0; k < v.activeBins; ++k)
@@ -959,38 +1080,29 @@ TEST (ShiftVoice, MonoTouchesOnlyTheFirstChannel)
 }
 
 //==============================================================================
-struct PitchCase
-{
-    float ratio;
-    double expectedHz;
-};
+// A steady tone comes out at the interval of the ratio the engine makes from semitones,
+// exp (semitones * 0.05776231), judged against 2^(semitones / 12) within its hops' error.
+class ShiftVoicePitch : public ::testing::TestWithParam<intervals::Interval> {};
 
-class ShiftVoicePitch : public ::testing::TestWithParam<PitchCase> {};
-
-TEST_P (ShiftVoicePitch, SteadySineComesOutAtThePitchRatio)
+TEST_P (ShiftVoicePitch, SteadySineComesOutAtTheInterval)
 {
     const auto c = GetParam();
-    const auto output = sineThroughVoice (c.ratio, 8 * 2048 + 16384);
+    const auto output = sineThroughVoice (std::exp ((float) c.semitones * 0.05776231f), 8 * 2048 + 44100);
+    const double expected = 441.0 * std::pow (2.0, c.semitones / 12.0);
+    const auto tone = measure::strongestTone (output.data() + 8 * 2048, 44100, 44100.0, expected * 0.94, expected * 1.06);
+    EXPECT_NEAR (measure::cents (tone.frequency, expected), 0.0, c.toleranceCents()) << tone.frequency << " Hz for " << expected << " Hz";
+
     const auto peak = strongestComponent (output, 44100.0);
-
-    // The phase advance measured over one analysis hop is applied over one synthesis hop, so
-    // the exact factor is the ratio of the truncated hops: 256 / 170 for seven semitones, which
-    // puts 661.5 Hz at 664.1 Hz.
-    ShiftVoice sizes (2048, 44100.0f);
-    sizes.setRatios (c.ratio, 1.0f);
-    runToNextSynthesis (sizes);
-    const double hopRatio = (double) sizes.analysisHop / sizes.synthesisHop;
-
-    EXPECT_NEAR (peak.frequency, 441.0 * hopRatio, 0.5);
-    EXPECT_NEAR (peak.frequency, c.expectedHz, 0.005 * c.expectedHz);
     EXPECT_GT (peak.share, 0.99);
 }
 
-INSTANTIATE_TEST_SUITE_P (Ratios, ShiftVoicePitch, ::testing::Values (
-    PitchCase { 2.0f, 882.0 },
-    PitchCase { 0.5f, 220.5 },
-    PitchCase { 1.4983071f, 661.5 },
-    PitchCase { 1.0f, 441.0 }));
+INSTANTIATE_TEST_SUITE_P (Intervals, ShiftVoicePitch, ::testing::ValuesIn ([]
+{
+    // The intervals at N = 2048 (44.1 kHz), and no shift at all.
+    auto shifts = intervals::tables().front().intervals;
+    shifts.push_back ({ 0, 256, 256 });
+    return shifts;
+}()));
 
 TEST (ShiftVoice, AtRatioOneASteadyInputComesOutNSamplesLaterScaledByAbout104)
 {
@@ -1175,33 +1287,28 @@ TEST_P (ShiftVoiceAgainstReference, OutputIsBitIdenticalToThePlainWrittenOrder)
     EXPECT_EQ (reference.maxCountSeen, 255);
 }
 
-TEST_P (ShiftVoiceAgainstReference, GlidesSilenceAndChannelChangesAreBitIdentical)
+namespace
 {
-    // Ratios that move at every sample (the history then holds many values, some stretched
-    // positions reach N), glides across 1 both ways, formant glides, stretches of exact silence
-    // and of a constant level (where the envelope passes rest on fixed values), and a channel
-    // count that changes between segments.
-    const auto c = GetParam();
+enum class Input { tones, silence, constant };
+
+struct GlideSegment
+{
+    int calls;   // at N = 2048; more in proportion at larger N
+    float pitchFrom, pitchTo, formantFrom, formantTo;
+    Input input;
+    bool mono;
+};
+
+// Runs a voice and a reference side by side through the schedule; every output sample must be
+// the same bits. Returns the highest stability count the reference reached.
+int compareWithReference (const ReferenceCase& c, ReferenceVoice::Restarts restarts,
+                          std::initializer_list<GlideSegment> schedule, unsigned seed)
+{
     ShiftVoice voice (c.n, c.sampleRate);
     voice.reset();
-    ReferenceVoice reference (voice);
+    ReferenceVoice reference (voice, restarts);
 
-    enum class Input { tones, silence, constant };
-    struct Segment { int calls; float pitchFrom, pitchTo, formantFrom, formantTo; Input input; bool mono; };
-
-    const Segment schedule[] = {
-        { 3000, 1.0f, 1.0f, 1.0f, 1.0f, Input::tones, false },
-        { 4000, 1.0f, 0.4f, 1.0f, 1.3f, Input::tones, false },      // falling below 1
-        { 3000, 0.4f, 0.9f, 1.3f, 0.7f, Input::tones, false },      // rising below 1
-        { 4000, 0.9f, 2.5f, 0.7f, 1.6f, Input::tones, false },      // across 1
-        { 3000, 2.5f, 1.2f, 1.6f, 1.6f, Input::silence, false },    // silence while gliding down
-        { 3000, 1.2f, 1.2f, 1.6f, 0.9f, Input::constant, true },
-        { 3000, 1.2f, 0.6f, 0.9f, 0.9f, Input::tones, true },
-        { 4000, 0.6f, 0.6f, 1.1f, 1.1f, Input::silence, false },
-        { 3000, 0.6f, 3.0f, 1.1f, 2.0f, Input::tones, false },
-    };
-
-    std::mt19937 rng (5);
+    std::mt19937 rng (seed);
     std::uniform_real_distribution<float> noise (-1.0e-3f, 1.0e-3f);
     const double rate = c.sampleRate;
     const int scale = c.n / 2048;
@@ -1235,10 +1342,59 @@ TEST_P (ShiftVoiceAgainstReference, GlidesSilenceAndChannelChangesAreBitIdentica
             voice.process (in, got, channels);
             reference.process (in, expected, channels);
 
-            ASSERT_EQ (std::memcmp (got, expected, sizeof (float) * (size_t) channels), 0)
+            EXPECT_EQ (std::memcmp (got, expected, sizeof (float) * (size_t) channels), 0)
                 << "call " << t << ": " << got[0] << " against " << expected[0];
+
+            if (::testing::Test::HasFailure())
+                return reference.maxCountSeen;
         }
     }
+
+    return reference.maxCountSeen;
+}
+} // namespace
+
+TEST_P (ShiftVoiceAgainstReference, GlidesSilenceAndChannelChangesAreBitIdentical)
+{
+    // Ratios that move at every sample (the history then holds many values, some stretched
+    // positions reach N), glides across 1 both ways, formant glides, stretches of exact silence
+    // and of a constant level (where the envelope passes rest on fixed values), and a channel
+    // count that changes between segments.
+    compareWithReference (GetParam(), ReferenceVoice::Restarts::wait, {
+        { 3000, 1.0f, 1.0f, 1.0f, 1.0f, Input::tones, false },
+        { 4000, 1.0f, 0.4f, 1.0f, 1.3f, Input::tones, false },      // falling below 1
+        { 3000, 0.4f, 0.9f, 1.3f, 0.7f, Input::tones, false },      // rising below 1
+        { 4000, 0.9f, 2.5f, 0.7f, 1.6f, Input::tones, false },      // across 1
+        { 3000, 2.5f, 1.2f, 1.6f, 1.6f, Input::silence, false },    // silence while gliding down
+        { 3000, 1.2f, 1.2f, 1.6f, 0.9f, Input::constant, true },
+        { 3000, 1.2f, 0.6f, 0.9f, 0.9f, Input::tones, true },
+        { 4000, 0.6f, 0.6f, 1.1f, 1.1f, Input::silence, false },
+        { 3000, 0.6f, 3.0f, 1.1f, 2.0f, Input::tones, false },
+    }, 5);
+}
+
+/*  Keeping a restart until the next synthesis changes nothing while the ratio is 1 or above:
+    a synthesis then runs between every two analyses, so the count it finds is the one the
+    restart was called with. The voice must give the bits of a reference that restarts at a
+    count of 0 alone, through transients, glides, silence, the frame floor, formant correction
+    and the wrap of the counts (a steady stretch of more than 256 analyses). */
+TEST_P (ShiftVoiceAgainstReference, AtRatiosOfOneAndAboveRestartsAreTakenAsBefore)
+{
+    const float octave = std::exp (12.0f * 0.05776231f);
+    const int highestCount = compareWithReference (GetParam(), ReferenceVoice::Restarts::onlyAtCountZero, {
+        { 3000, 1.0f, 1.0f, 1.0f, 1.0f, Input::tones, false },
+        { 70000, 1.5f, 1.5f, 1.0f, 1.0f, Input::tones, false },
+        { 8000, 1.5f, 4.0f, 1.0f, 1.3f, Input::tones, false },
+        { 3000, 2.0f, 2.0f, 0.8f, 0.8f, Input::silence, false },
+        { 3000, 2.0f, 2.0f, 0.8f, 0.8f, Input::tones, false },
+        { 2000, 96.0f, 96.0f, 1.0f, 1.0f, Input::tones, false },
+        { 6000, 96.0f, 1.0f, 1.0f, 1.2f, Input::tones, true },
+        { 3000, 1.2f, 1.2f, 1.6f, 0.9f, Input::constant, false },
+        { 4000, octave, octave, 1.0f, 1.0f, Input::tones, false },
+        { 3000, 1.0f, 1.0f, 1.0000001f, 1.0000001f, Input::tones, false },
+    }, 11);
+
+    EXPECT_EQ (highestCount, 255);
 }
 
 INSTANTIATE_TEST_SUITE_P (Voices, ShiftVoiceAgainstReference, ::testing::Values (

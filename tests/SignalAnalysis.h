@@ -1,12 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <random>
 #include <vector>
 
-// Small measuring tools for the audio tests: test signals, the power of one frequency and the
-// delay between input and output.
+// Small measuring tools for the audio tests: test signals, the power of one frequency, the
+// frequency and level of a tone, and the delay between input and output.
 namespace measure
 {
 // Uniform noise in -0.5..0.5, the same for the same seed.
@@ -76,6 +77,68 @@ inline double strongestFrequency (const float* x, int length, double sampleRate,
         }
     }
     return best;
+}
+
+// A steady tone: its frequency in Hz and its amplitude (peak).
+struct Tone
+{
+    double frequency;
+    double amplitude;
+};
+
+/*  The strongest tone between low and high, measured to a small fraction of a cent: a first
+    estimate on a 1 Hz grid, then the advance of the tone's phase from piece to piece of the
+    signal (Hann-windowed pieces of 50 ms, overlapping by half) taken as the median over the
+    pieces. A phase vocoder's output jumps in phase where its bins restart (a few times a second
+    at most), which disturbs the three advances around each jump; the median leaves them out and
+    gives the pitch that is heard between the jumps. The amplitude is the median over the pieces
+    too. The signal must hold at least three pieces. */
+inline Tone strongestTone (const float* x, int length, double sampleRate, double low, double high)
+{
+    constexpr double twoPi = 2.0 * 3.14159265358979323846;
+    const int piece = static_cast<int> (0.05 * sampleRate);
+    const int hop = piece / 2;
+    const double guess = strongestFrequency (x, std::min (length, 4 * piece), sampleRate, low, high, 1.0);
+    const double w = twoPi * guess / sampleRate;
+
+    std::vector<double> advances, amplitudes;
+    double previousRe = 0.0, previousIm = 0.0;
+    for (int start = 0; start + piece <= length; start += hop)
+    {
+        // The phase against the guess, taken from the start of the signal, so that a tone at the
+        // guess keeps the same phase from piece to piece.
+        double re = 0.0, im = 0.0, windowSum = 0.0;
+        for (int i = 0; i < piece; ++i)
+        {
+            const double window = 0.5 - 0.5 * std::cos (twoPi * i / (piece - 1));
+            const double v = x[start + i] * window;
+            re += v * std::cos (w * (start + i));
+            im -= v * std::sin (w * (start + i));
+            windowSum += window;
+        }
+        amplitudes.push_back (2.0 * std::sqrt (re * re + im * im) / windowSum);
+        if (start > 0)
+            advances.push_back (std::atan2 (im * previousRe - re * previousIm, re * previousRe + im * previousIm));
+        previousRe = re;
+        previousIm = im;
+    }
+
+    const auto median = [] (std::vector<double> v)
+    {
+        std::nth_element (v.begin(), v.begin() + static_cast<long> (v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return { guess + median (advances) * sampleRate / (twoPi * hop), median (amplitudes) };
+}
+
+inline double cents (double frequency, double reference)
+{
+    return 1200.0 * std::log2 (frequency / reference);
+}
+
+inline double decibels (double amplitude, double reference)
+{
+    return 20.0 * std::log10 (amplitude / reference);
 }
 
 inline double rms (const float* x, int length)

@@ -1,4 +1,5 @@
 #include "FormatParam.h"
+#include "MusicalIntervals.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,28 @@ namespace
 using Format = HostedPlugin::Format;
 
 // Parameter indices as hosts see them.
-enum Parameter { pitchRange = 0, pitchWheel = 2, mixer = 13 };
+enum Parameter { pitchRange = 0, pitchWheel = 2, pitchGravity = 3, mixer = 13, midiMode = 15 };
 
 constexpr int blockSize = 256;
 
-// 441 Hz one octave up lands on the voices' hop ratio, 441 * 256 / 127 (see ProcessBlockTest).
-constexpr double octaveAbove441 = 441.0 * 256.0 / 127.0;
+// Runs a mono signal through every channel of the plug-in in host blocks; `midiAt` gives the
+// MIDI for a block index. Returns channel 0 of the output.
+std::vector<float> run (HostedPlugin& plugin, const std::vector<float>& input, int channels = 2,
+                        std::function<juce::MidiBuffer (int)> midiAt = {})
+{
+    std::vector<float> output (input.size());
+    juce::AudioBuffer<float> block (channels, blockSize);
+    for (size_t start = 0, index = 0; start < input.size(); start += blockSize, ++index)
+    {
+        const int n = static_cast<int> (std::min<size_t> (blockSize, input.size() - start));
+        block.setSize (channels, n, false, false, true);
+        for (int c = 0; c < channels; ++c)
+            block.copyFrom (c, 0, input.data() + start, n);
+        plugin.process (block, midiAt ? midiAt (static_cast<int> (index)) : juce::MidiBuffer());
+        std::copy (block.getReadPointer (0), block.getReadPointer (0) + n, output.begin() + static_cast<long> (start));
+    }
+    return output;
+}
 
 class AudioHostTest : public ::testing::TestWithParam<Format>
 {
@@ -26,25 +43,6 @@ protected:
         auto plugin = HostedPlugin::load (GetParam());
         EXPECT_NE (plugin, nullptr);
         return plugin;
-    }
-
-    // Runs a mono signal through every channel of the plug-in in host blocks; `midiAt` gives the
-    // MIDI for a block index. Returns channel 0 of the output.
-    static std::vector<float> run (HostedPlugin& plugin, const std::vector<float>& input, int channels = 2,
-                                   std::function<juce::MidiBuffer (int)> midiAt = {})
-    {
-        std::vector<float> output (input.size());
-        juce::AudioBuffer<float> block (channels, blockSize);
-        for (size_t start = 0, index = 0; start < input.size(); start += blockSize, ++index)
-        {
-            const int n = static_cast<int> (std::min<size_t> (blockSize, input.size() - start));
-            block.setSize (channels, n, false, false, true);
-            for (int c = 0; c < channels; ++c)
-                block.copyFrom (c, 0, input.data() + start, n);
-            plugin.process (block, midiAt ? midiAt (static_cast<int> (index)) : juce::MidiBuffer());
-            std::copy (block.getReadPointer (0), block.getReadPointer (0) + n, output.begin() + static_cast<long> (start));
-        }
-        return output;
     }
 };
 } // namespace
@@ -70,6 +68,57 @@ TEST_P (AudioHostTest, ReportedLatencyIsTheMeasuredDelay)
     }
 }
 
+// Bypass switched on and off from block to block while the voices run (mixer at 0): the output
+// is the input delayed by the latency throughout, with no gap or repeat at a switch.
+TEST_P (AudioHostTest, SwitchingBypassMidStreamKeepsOneContinuousDelay)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setParameterValue (mixer, 0.0f);
+    plugin->setParameterValue (pitchWheel, 0.8f);
+    plugin->prepare (44100.0, blockSize);
+
+    const auto input = measure::noise (40 * blockSize, 6);
+    bool bypassed = false;
+    const auto output = run (*plugin, input, 2, [&] (int block) {
+        // A new state every few blocks, and from one block to the next in between.
+        const bool bypass = block % 7 < 3 || block % 2 == 1;
+        if (bypass != bypassed)
+            plugin->setBypassed (bypassed = bypass);
+        return juce::MidiBuffer();
+    });
+    EXPECT_EQ (measure::delayOf (input, output, 2048), plugin->latency());
+}
+
+// Ten bursts of a sine, half a second each with half a second between, two octaves down by the
+// wheel: every burst sounds, within 3 dB of the input's level and of the others.
+TEST_P (AudioHostTest, EveryBurstSoundsTwoOctavesDown)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setParameterValue (pitchRange, 1.0f);    // 48 semitones: the wheel spans -24..+24
+    plugin->setParameterValue (pitchWheel, 0.0f);
+    plugin->prepare (44100.0, blockSize);
+
+    constexpr int period = 44100, burst = 22050;
+    std::vector<float> input (10 * period + 2048);
+    for (int b = 0; b < 10; ++b)
+        std::copy_n (measure::sine (441.0, 44100.0, burst).begin(), burst, input.begin() + b * period);
+    const auto output = run (*plugin, input);
+
+    double lowest = 0.0, highest = -200.0;
+    for (int b = 0; b < 10; ++b)
+    {
+        // The middle of the burst, as it comes out after the latency.
+        const float* middle = output.data() + b * period + 2048 + burst / 4;
+        const double level = measure::decibels (measure::rms (middle, burst / 2) * std::sqrt (2.0), 0.5);
+        EXPECT_NEAR (level, 0.0, 3.0) << "burst " << b;
+        lowest = std::min (lowest, level);
+        highest = std::max (highest, level);
+    }
+    EXPECT_LT (highest - lowest, 3.0);
+}
+
 TEST_P (AudioHostTest, DefaultsRestOnTheDelayedInputAndAWheelMoveBringsTheShiftBack)
 {
     auto plugin = load();
@@ -85,7 +134,7 @@ TEST_P (AudioHostTest, DefaultsRestOnTheDelayedInputAndAWheelMoveBringsTheShiftB
     EXPECT_EQ (measure::delayOf (measure::noise (22050, 3), moved, 4096), -1);
 }
 
-TEST_P (AudioHostTest, PitchWheelTwelveSemitonesUpDoublesTheFrequency)
+TEST_P (AudioHostTest, PitchWheelTwelveSemitonesUpIsAnExactOctave)
 {
     for (const int channels : { 2, 1 })
     {
@@ -97,11 +146,8 @@ TEST_P (AudioHostTest, PitchWheelTwelveSemitonesUpDoublesTheFrequency)
         plugin->prepare (44100.0, blockSize);
 
         const auto output = run (*plugin, measure::sine (441.0, 44100.0, 4 * 44100), channels);
-        const float* tail = output.data() + 3 * 44100;
-        EXPECT_NEAR (measure::strongestFrequency (tail, 16384, 44100.0, 100.0, 2000.0, 0.5), octaveAbove441, 1.0)
-            << channels << " channel(s)";
-        EXPECT_GT (measure::powerAt (tail, 16384, octaveAbove441, 44100.0),
-                   100.0 * measure::powerAt (tail, 16384, 441.0, 44100.0));
+        SCOPED_TRACE (testing::Message() << channels << " channel(s)");
+        intervals::expectInterval (output, 2 * 44100, 44100.0, 12, 1.0);
     }
 }
 
@@ -119,8 +165,7 @@ TEST_P (AudioHostTest, SingleNoteTransposesAndStays)
         return midi;
     });
     // Default knobs glide for a few seconds; long after the release the note still sounds.
-    EXPECT_NEAR (measure::strongestFrequency (output.data() + 4 * 44100, 16384, 44100.0, 100.0, 2000.0, 0.5),
-                 octaveAbove441, 1.5);
+    intervals::expectInterval (output, 4 * 44100, 44100.0, 12, 1.0);
 }
 
 TEST_P (AudioHostTest, PitchBendMovesTheWheelAndIsHeardFromTheNextBlock)
@@ -188,3 +233,49 @@ TEST_P (AudioHostTest, OtherMidiMessagesChangeNothing)
 }
 
 MORVELANTE_FOR_EACH_FORMAT (AudioHostTest);
+
+//==============================================================================
+// The shifts of the interval table through the built plug-ins, by the wheel, by a Single-mode
+// note and by a Multi-mode note, at each of the table's sample rates.
+class AudioHostIntervals : public ::testing::TestWithParam<std::tuple<Format, intervals::Table>> {};
+
+TEST_P (AudioHostIntervals, ShiftsComeOutAsTheirIntervals)
+{
+    const auto& [format, table] = GetParam();
+    const int rate = static_cast<int> (table.rate);
+    using intervals::Route;
+
+    for (const auto route : { Route::wheel, Route::singleNote, Route::multiNote })
+    {
+        // One instance per route, prepared again for every shift as a host does on a restart.
+        auto plugin = HostedPlugin::load (format);
+        ASSERT_NE (plugin, nullptr);
+        plugin->setParameterValue (midiMode, route == Route::multiNote ? 0.0f : 1.0f);
+        plugin->setParameterValue (pitchGravity, 1.0f);   // a quick follower
+        plugin->setParameterValue (pitchRange, 1.0f);     // 48 semitones: the wheel spans -24..+24
+
+        for (const auto& interval : table.intervals)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << interval.semitones << " semitones by " << intervals::routeName (route));
+            if (route == Route::wheel)
+                plugin->setParameterValue (pitchWheel, 0.5f + static_cast<float> (interval.semitones) / 48.0f);
+            plugin->prepare (table.rate, blockSize);
+
+            // A second to settle, a second and a half to measure.
+            const auto output = run (*plugin, measure::sine (441.0, table.rate, 5 * rate / 2), 2, [&] (int block) {
+                juce::MidiBuffer midi;
+                if (block == 0 && route != Route::wheel)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60 + interval.semitones, 0.8f), 0);
+                return midi;
+            });
+            intervals::expectInterval (output, rate, table.rate, interval.semitones, interval.toleranceCents());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, AudioHostIntervals,
+    ::testing::Combine (::testing::Values (Format::vst3, Format::vst2), ::testing::ValuesIn (intervals::tables())),
+    [] (const testing::TestParamInfo<std::tuple<Format, intervals::Table>>& formatAndRate) {
+        return HostedPlugin::formatName (std::get<0> (formatAndRate.param)).toStdString() + "_"
+             + std::to_string (static_cast<int> (std::get<1> (formatAndRate.param).rate)) + "Hz";
+    });
