@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <vector>
@@ -95,4 +96,46 @@ inline void expectInterval (const std::vector<float>& output, int from, double r
     const double shifted = measure::powerAt (output.data() + from, length, expected, rate);
     EXPECT_GT (shifted, 100.0 * measure::powerAt (output.data() + from, length, 441.0, rate)) << semitones << " semitones";
 }
+
+/*  Notes that must all sound: a series of ten bursts of the 441 Hz sine (amplitude 0.5) at
+    44.1 kHz, half a second each with half a second of silence between, and the level of each as
+    it comes out. A note that vanishes falls 50 dB or more; every burst must come out within a
+    few dB of the input's level and of the other bursts. */
+namespace bursts
+{
+constexpr int count = 10, period = 44100, burstLength = 22050;
+
+// The series, followed by `tail` samples of silence that carry the last burst out.
+inline std::vector<float> signal (int tail)
+{
+    std::vector<float> x (static_cast<size_t> (count * period + tail));
+    const auto burst = measure::sine (441.0, 44100.0, burstLength);
+    for (int b = 0; b < count; ++b)
+        std::copy (burst.begin(), burst.end(), x.begin() + b * period);
+    return x;
+}
+
+// The level of a stretch of a tone, in dB against the input's amplitude of 0.5.
+inline double level (const float* x, int length)
+{
+    return measure::decibels (measure::rms (x, length) * std::sqrt (2.0), 0.5);
+}
+
+// The level of the middle half of each burst, as it comes out `latency` samples later.
+inline std::vector<double> levels (const std::vector<float>& output, int latency)
+{
+    std::vector<double> all;
+    for (int b = 0; b < count; ++b)
+        all.push_back (level (output.data() + b * period + latency + burstLength / 4, burstLength / 2));
+    return all;
+}
+
+inline void expectEven (const std::vector<double>& levels, double toleranceDecibels)
+{
+    for (size_t b = 0; b < levels.size(); ++b)
+        EXPECT_NEAR (levels[b], 0.0, toleranceDecibels) << "note " << b;
+    const auto [lowest, highest] = std::minmax_element (levels.begin(), levels.end());
+    EXPECT_LT (*highest - *lowest, toleranceDecibels);
+}
+} // namespace bursts
 } // namespace intervals

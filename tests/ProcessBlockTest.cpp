@@ -285,7 +285,7 @@ TEST (ProcessBlock, EveryMultiNoteTwoOctavesDownSounds)
     s.set ("midiOptions", 0.0f);
     s.processor.singleMode = false;
 
-    double lowest = 0.0, highest = -200.0;
+    std::vector<double> levels;
     for (int note = 0; note < 10; ++note)
     {
         juce::MidiBuffer on, off;
@@ -296,12 +296,9 @@ TEST (ProcessBlock, EveryMultiNoteTwoOctavesDownSounds)
 
         // The note comes in after the latency and a 67 ms rise; from then on to its release.
         const int from = 2048 + 4410;
-        const double level = measure::decibels (measure::rms (held.data() + from, half - from) * std::sqrt (2.0), 0.5);
-        EXPECT_NEAR (level, 0.0, 4.0) << "note " << note;
-        lowest = std::min (lowest, level);
-        highest = std::max (highest, level);
+        levels.push_back (intervals::bursts::level (held.data() + from, half - from));
     }
-    EXPECT_LT (highest - lowest, 4.0);
+    intervals::bursts::expectEven (levels, 4.0);
 }
 
 TEST (ProcessBlock, MultiNoteShorterThanTheLatencyNeverSounds)

@@ -1002,38 +1002,25 @@ TEST (ShiftVoice, ARatioBelowOneBinFallsSilent)
 TEST (ShiftVoice, EveryBurstOfASineSoundsBelowRatioOne)
 {
     constexpr int n = 2048;
-    constexpr int period = 44100;
-    constexpr int burst = 22050;
+    const auto input = intervals::bursts::signal (n);
 
     for (float ratio : { 0.5f, 0.25f, 0.2f })
     {
+        SCOPED_TRACE (testing::Message() << "ratio " << ratio);
         ShiftVoice v (n, 44100.0f);
         v.reset();
-        std::vector<float> output (10 * period + n);
+        std::vector<float> output (input.size());
 
-        for (int i = 0; i < (int) output.size(); ++i)
+        for (size_t i = 0; i < input.size(); ++i)
         {
-            const int t = i % period;
-            const float in[2] { i < 10 * period && t < burst ? (float) (0.5 * std::sin (2.0 * pi * 441.0 * t / 44100.0)) : 0.0f, 0.0f };
+            const float in[2] { input[i], 0.0f };
             float out[2] {};
             v.setRatios (ratio, 1.0f);
             v.process (in, out, 1);
-            output[(size_t) i] = out[0];
+            output[i] = out[0];
         }
 
-        double lowest = 0.0, highest = -200.0;
-
-        for (int b = 0; b < 10; ++b)
-        {
-            // The middle of the burst, as it comes out N samples later.
-            const float* middle = output.data() + b * period + n + burst / 4;
-            const double level = measure::decibels (measure::rms (middle, burst / 2) * std::sqrt (2.0), 0.5);
-            EXPECT_NEAR (level, 0.0, 3.0) << "ratio " << ratio << ", burst " << b;
-            lowest = std::min (lowest, level);
-            highest = std::max (highest, level);
-        }
-
-        EXPECT_LT (highest - lowest, 3.0) << "ratio " << ratio;
+        intervals::bursts::expectEven (intervals::bursts::levels (output, n), 3.0);
     }
 }
 

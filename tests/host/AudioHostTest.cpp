@@ -100,23 +100,8 @@ TEST_P (AudioHostTest, EveryBurstSoundsTwoOctavesDown)
     plugin->setParameterValue (pitchWheel, 0.0f);
     plugin->prepare (44100.0, blockSize);
 
-    constexpr int period = 44100, burst = 22050;
-    std::vector<float> input (10 * period + 2048);
-    for (int b = 0; b < 10; ++b)
-        std::copy_n (measure::sine (441.0, 44100.0, burst).begin(), burst, input.begin() + b * period);
-    const auto output = run (*plugin, input);
-
-    double lowest = 0.0, highest = -200.0;
-    for (int b = 0; b < 10; ++b)
-    {
-        // The middle of the burst, as it comes out after the latency.
-        const float* middle = output.data() + b * period + 2048 + burst / 4;
-        const double level = measure::decibels (measure::rms (middle, burst / 2) * std::sqrt (2.0), 0.5);
-        EXPECT_NEAR (level, 0.0, 3.0) << "burst " << b;
-        lowest = std::min (lowest, level);
-        highest = std::max (highest, level);
-    }
-    EXPECT_LT (highest - lowest, 3.0);
+    const auto output = run (*plugin, intervals::bursts::signal (2048));
+    intervals::bursts::expectEven (intervals::bursts::levels (output, plugin->latency()), 3.0);
 }
 
 TEST_P (AudioHostTest, DefaultsRestOnTheDelayedInputAndAWheelMoveBringsTheShiftBack)
