@@ -10,7 +10,11 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
 #include <limits>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,23 +59,36 @@ struct WheelRig
     int dragStarts = 0;
 };
 
-// Sets the C library's locale, all categories, for the life of the object.
-class ScopedCLocale
+// Sets the process's locale, all categories, for the life of the object: the C library's, and
+// the C++ global one that every stream made afterwards takes.
+class ScopedLocale
 {
 public:
-    explicit ScopedCLocale (const char* name)
-        : previous (std::setlocale (LC_ALL, nullptr)),
-          set (std::setlocale (LC_ALL, name) != nullptr)
+    explicit ScopedLocale (const char* name)
+        : previousC (std::setlocale (LC_ALL, nullptr))
     {
+        try
+        {
+            std::locale::global (std::locale (name));
+            set = std::setlocale (LC_ALL, name) != nullptr;
+        }
+        catch (const std::runtime_error&)
+        {
+        }
     }
 
-    ~ScopedCLocale() { std::setlocale (LC_ALL, previous.c_str()); }
+    ~ScopedLocale()
+    {
+        std::locale::global (previousGlobal);
+        std::setlocale (LC_ALL, previousC.c_str());
+    }
 
     bool isSet() const noexcept { return set; }
 
 private:
-    std::string previous;
-    bool set;
+    std::string previousC;
+    std::locale previousGlobal;
+    bool set = false;
 };
 } // namespace
 
@@ -502,16 +519,19 @@ TEST (SnapSlider, FormatsThreeSignificantDigits)
 }
 
 // The pre-filled text goes back through the expression reader when the user presses Return on
-// it, so it must be written as the reader reads it in every locale: here the C library's
-// locale is a German one, which writes a decimal comma.
+// it, so it must be written as the reader reads it in every locale: here the C library's and
+// the C++ streams' locale is a German one, which writes a decimal comma.
 TEST (SnapSlider, EntryTextIsWrittenAndReadWithAPointInACommaDecimalLocale)
 {
-    const ScopedCLocale german ("de_DE.UTF-8");
+    const ScopedLocale german ("de_DE.UTF-8");
     ASSERT_TRUE (german.isSet()) << "the locale de_DE.UTF-8 is missing; scripts/setup.sh and .ci/run generate it "
                                     "(localedef -i de_DE -f UTF-8 de_DE.UTF-8, Debian package locales)";
     char cText[16];
     std::snprintf (cText, sizeof (cText), "%.2f", -7.5);
     ASSERT_STREQ (cText, "-7,50") << "the C library does not follow the locale";
+    std::ostringstream streamText;
+    streamText << std::fixed << std::setprecision (2) << -7.5;
+    ASSERT_EQ (streamText.str(), "-7,50") << "C++ streams do not follow the global locale";
 
     const struct { float value; const char* text; } cases[] = {
         { -7.5f, "-7.50" }, { 5.0f, "5.00" }, { 0.5f, "0.500" }, { 12.0f, "12.0" }, { 1234.0f, "1230" }, { -0.125f, "-0.125" },
