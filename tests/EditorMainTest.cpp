@@ -79,7 +79,7 @@ void expectSnap (const SnapState& actual, const SnapState& expected, const std::
 void click (juce::Button& button)
 {
     button.triggerClick();
-    WindowTestSupport::deliverPostedMessages();
+    EXPECT_TRUE (WindowTestSupport::deliverPostedMessages()) << "the click posted to " << button.getName() << " never arrived";
 }
 } // namespace
 

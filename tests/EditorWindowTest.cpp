@@ -273,7 +273,7 @@ TEST (EditorWindow, AStateLoadedOnAnotherThreadSizesTheOpenWindowOnTheMessageThr
 
         // The panel's tick may come before the posted resize or after it.
         window.tick();
-        deliverPostedMessages();
+        ASSERT_TRUE (deliverPostedMessages()) << context << ": the resize posted by the load never arrived";
         window.tick (3);
         EXPECT_EQ (window.editor->getWidth(), c.width) << context;
         EXPECT_EQ (window.editor->getHeight(), c.height) << context;
@@ -304,7 +304,7 @@ TEST (EditorWindow, APostedResizeOutlivesTheWindowAndTheProcessor)
         window->editor->setVisible (true);
         loadOnAnotherThread (window->processor);
         window->editor.reset();
-        deliverPostedMessages();
+        ASSERT_TRUE (deliverPostedMessages()) << "the resize posted by the load never arrived after the window closed";
 
         // The next window opens at the loaded height.
         window->editor.reset (dynamic_cast<MorvelanteAudioProcessorEditor*> (window->processor.createEditorIfNeeded()));
@@ -315,7 +315,7 @@ TEST (EditorWindow, APostedResizeOutlivesTheWindowAndTheProcessor)
     auto processor = std::make_unique<MorvelanteAudioProcessor>();
     loadOnAnotherThread (*processor);
     processor.reset();
-    deliverPostedMessages();
+    EXPECT_TRUE (deliverPostedMessages()) << "the resize posted by the load never arrived after the processor went";
 }
 
 TEST (EditorWindow, AStateThatIsRefusedLeavesTheWindowAlone)

@@ -54,12 +54,13 @@ void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::in
 void runMessageLoop (int milliseconds);
 
 // Runs the message loop until a condition holds, however long a busy machine takes, up to a
-// ceiling that ends a hung run; returns whether it held.
-bool runMessageLoopUntil (const std::function<bool()>& condition);
+// ceiling that ends a hung run; returns whether it held. A wait that reaches the ceiling fails
+// the test: the caller checks the result and says what it waited for.
+[[nodiscard]] bool runMessageLoopUntil (const std::function<bool()>& condition);
 
 // Runs the message loop until every message posted so far has been delivered; returns whether
-// they were before the ceiling.
-bool deliverPostedMessages();
+// they were before the ceiling, which the caller checks as above.
+[[nodiscard]] bool deliverPostedMessages();
 
 // The saved state of a processor after the caller has set it up.
 juce::MemoryBlock savedState (const std::function<void (MorvelanteAudioProcessor&)>& setUp);
