@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -249,6 +250,24 @@ TEST (EditorWindow, LoadingAStateResizesAnOpenWindowAtOnce)
     }
 }
 
+namespace
+{
+// Counts the moves and resizes of a component on the message thread and on any other.
+struct ResizeThreads final : juce::ComponentListener
+{
+    explicit ResizeThreads (juce::Component& c) : component (c) { component.addComponentListener (this); }
+    ~ResizeThreads() override { component.removeComponentListener (this); }
+
+    void componentMovedOrResized (juce::Component&, bool, bool) override
+    {
+        ++(juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere);
+    }
+
+    juce::Component& component;
+    std::atomic<int> onMessageThread { 0 }, elsewhere { 0 };
+};
+} // namespace
+
 // A VST2 host hands a chunk over on its own thread. The window is the message thread's: it takes
 // the loaded height there, and keeps it when the panel's next ticks fit it to the layout.
 TEST (EditorWindow, AStateLoadedOnAnotherThreadSizesTheOpenWindowOnTheMessageThread)
@@ -266,6 +285,7 @@ TEST (EditorWindow, AStateLoadedOnAnotherThreadSizesTheOpenWindowOnTheMessageThr
         window.editor->setVisible (true);
         window.tick();
         ASSERT_EQ (window.processor.uiHeight.load(), 512) << context;
+        const ResizeThreads resizes (*window.editor);
 
         const auto state = stateSavedAt (c.stored, c.toggle);
         std::thread hostThread ([&] { window.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
@@ -275,6 +295,8 @@ TEST (EditorWindow, AStateLoadedOnAnotherThreadSizesTheOpenWindowOnTheMessageThr
         window.tick();
         ASSERT_TRUE (deliverPostedMessages()) << context << ": the resize posted by the load never arrived";
         window.tick (3);
+        EXPECT_EQ (resizes.elsewhere.load(), 0) << context << ": the window was resized off the message thread";
+        EXPECT_GT (resizes.onMessageThread.load(), 0) << context << ": the window was not resized on the message thread";
         EXPECT_EQ (window.editor->getWidth(), c.width) << context;
         EXPECT_EQ (window.editor->getHeight(), c.height) << context;
         EXPECT_EQ (window.panel().getWidth(), c.toggle != 0.0f ? 1024 : 512) << context;
