@@ -10,9 +10,11 @@ namespace MessageLoop
 constexpr int ceilingMilliseconds = 60000;
 
 // Runs the loop, with `idle` (a host's idle call) between slices, until `condition` holds or
-// the ceiling is reached; returns whether it held.
-bool runUntil (const std::function<bool()>& condition, const std::function<void()>& idle = {});
+// the ceiling is reached; returns whether it held. A wait that reaches the ceiling fails the
+// test: the caller checks the result and says what it waited for.
+[[nodiscard]] bool runUntil (const std::function<bool()>& condition, const std::function<void()>& idle = {});
 
-// Runs the loop until every call posted to it so far has been delivered.
-bool deliverPostedCalls();
+// Runs the loop until every call posted to it so far has been delivered; returns whether they
+// were before the ceiling, which the caller checks as above.
+[[nodiscard]] bool deliverPostedCalls();
 } // namespace MessageLoop

@@ -5,6 +5,8 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
+#include <gtest/gtest.h>
+
 namespace
 {
 // The latency the plug-in itself reports through its VST3 interface.
@@ -64,7 +66,9 @@ void Vst3Plugin::prepare (double sampleRate, int blockSize)
     // The plug-in announces a new latency with restartComponent from its own message thread;
     // a host picks that up in its message loop, so run ours until the news has arrived.
     const auto expected = reportedLatency (*instance);
-    MessageLoop::runUntil ([&] { return instance->getLatencySamples() == expected; });
+    EXPECT_TRUE (MessageLoop::runUntil ([&] { return instance->getLatencySamples() == expected; }))
+        << "the host never learned the latency of " << expected << " samples the plug-in reports; it has "
+        << instance->getLatencySamples();
 }
 
 void Vst3Plugin::setBypassed (bool bypassed)
@@ -120,6 +124,6 @@ void Vst3Plugin::closeEditor()
         if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (child))
             embedded->removeClient();
    #endif
-    MessageLoop::deliverPostedCalls();
+    EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted before the window closed never arrived";
     editor.reset();
 }

@@ -138,7 +138,8 @@ TEST_P (Vst2WindowHostTest, AChunkLoadedOnTheHostsThreadSizesTheOpenWindowAndKee
     };
     const auto runUntilSize = [&] (juce::Point<int> size)
     {
-        MessageLoop::runUntil ([&] { return editorSize() == size; }, [this] { vst2->idleEditor(); });
+        EXPECT_TRUE (MessageLoop::runUntil ([&] { return editorSize() == size; }, [this] { vst2->idleEditor(); }))
+            << "the window never became " << size.toString();
         return editorSize();
     };
     ASSERT_EQ (runUntilSize ({ 453, 512 }).toString(), "453, 512");
