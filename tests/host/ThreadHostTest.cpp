@@ -118,7 +118,7 @@ TEST_P (ThreadHostTest, AudioRunsWhileTheMessageThreadMovesParametersStatesAndTh
         AudioThread audio (*plugin);
         bool editorOpen = false;
 
-        for (; step < steps && inTime(); ++step)
+        for (; step < steps; ++step)
         {
             const auto blocksBefore = audio.blocks();
 
@@ -139,22 +139,28 @@ TEST_P (ThreadHostTest, AudioRunsWhileTheMessageThreadMovesParametersStatesAndTh
             }
 
             // The window's timers and the plug-in's posted calls run here, and the step ends
-            // only when the audio thread has processed a block while it lasted.
+            // only when the audio thread has processed a block while it lasted; a step that
+            // gets none by the ceiling ends the run short of its last step.
+            bool audioRan = false;
             do
             {
                 plugin->idle();
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+                audioRan = audio.blocks() != blocksBefore;
             }
-            while (audio.blocks() == blocksBefore && inTime());
+            while (! audioRan && inTime());
+
+            if (! audioRan)
+                break;
         }
 
         plugin->closeWindow();
         audio.stop();
-        EXPECT_GE (audio.blocks(), steps);
         EXPECT_EQ (audio.nonFiniteSamples(), 0);
     }
 
-    ASSERT_TRUE (inTime()) << "the run hung: at step " << step << " of " << steps << " after " << ceilingSeconds << " s";
+    ASSERT_EQ (step, steps) << "the run hung: step " << step + 1 << " of " << steps << " got no block from the audio thread "
+                            << "before the run's " << ceilingSeconds << " s ceiling";
     if (withEditor)
         EXPECT_EQ (editorOpenings, windowOpenings);
     else
