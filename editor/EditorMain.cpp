@@ -427,8 +427,9 @@ void EditorMain::updateSize()
 
     if (isVisible())
     {
-        const auto height = editor->getHeight();
-        editor->setSize (static_cast<int> (aspectRatio * static_cast<float> (height)), height);
+        // The window keeps its height unless the new layout would leave the resize limits at it.
+        const auto size = editor->sizeForHeight (editor->getHeight(), aspectRatio);
+        editor->setSize (size.getWidth(), size.getHeight());
         editor->repaint();
         setSize (static_cast<int> (backgroundWidth / widthDivisor), backgroundImage.getHeight());
     }

@@ -68,12 +68,25 @@ void MorvelanteAudioProcessorEditor::resized()
         processor->uiHeight = getHeight();
 }
 
+juce::Rectangle<int> MorvelanteAudioProcessorEditor::sizeForHeight (int height, float aspectRatio)
+{
+    // A host applies the resize limits when it shows the window, so a size outside them would
+    // not reopen as it closed. Keeping a low height when the timbre half is switched off would
+    // give a pitch half narrower than 320, and a stored height may come from the other layout
+    // or from a damaged state.
+    const auto& limits = *getConstrainer();
+    const auto widthAt = [aspectRatio] (int h) { return static_cast<int> (static_cast<float> (h) * aspectRatio); };
+
+    auto fitted = juce::jlimit (limits.getMinimumHeight(), limits.getMaximumHeight(), height);
+    while (widthAt (fitted) < limits.getMinimumWidth() && fitted < limits.getMaximumHeight())
+        ++fitted;
+    while (widthAt (fitted) > limits.getMaximumWidth() && fitted > limits.getMinimumHeight())
+        --fitted;
+
+    return { widthAt (fitted), fitted };
+}
+
 juce::Rectangle<int> MorvelanteAudioProcessorEditor::sizeForStoredHeight (int storedHeight, float aspectRatio)
 {
-    // Only the height limits: switching the timbre half off keeps the height, so a pitch-half
-    // window may be lower than the corner resizer makes it (301 x 340), and must reopen so.
-    const auto& limits = *getConstrainer();
-    const auto height = juce::jlimit (limits.getMinimumHeight(), limits.getMaximumHeight(),
-                                      storedHeight != 0 ? storedHeight : defaultHeight);
-    return { static_cast<int> (static_cast<float> (height) * aspectRatio), height };
+    return sizeForHeight (storedHeight != 0 ? storedHeight : defaultHeight, aspectRatio);
 }

@@ -20,10 +20,13 @@ public:
 
     void resized() override;
 
-    // The window size for a stored height (0 = none stored, which gives 512) at an aspect
-    // ratio: the width is the height times the ratio, truncated. A stored height comes from a
-    // saved state and may be anything, so one that no window of this plug-in can have is first
-    // brought within the height limits, 320 to 578; every height the window stores is kept.
+    // The window size for a height at an aspect ratio: the width is the height times the ratio,
+    // truncated. A height whose window would leave the resize limits is first moved to the
+    // nearest one whose window keeps them, so the pitch half is never lower than 362 (320 x 362);
+    // every other height is kept.
+    juce::Rectangle<int> sizeForHeight (int height, float aspectRatio);
+
+    // The same for a height stored in the processor, where 0 means none stored and gives 512.
     juce::Rectangle<int> sizeForStoredHeight (int storedHeight, float aspectRatio);
 
     std::unique_ptr<EditorMain> mainPanel;

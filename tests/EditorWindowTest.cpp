@@ -93,17 +93,21 @@ TEST (EditorWindow, OpensAtTheStoredHeightWithinItsLimits)
         { 578,    false, { 512, 578, 512, 1.0f } },
         { 578,    true,  { 1024, 578, 1024, 1.0f } },
         { 0,      true,  { 907, 512, 1024, 0.8857422f } },
-        // A pitch-half window lower than the resizer makes it, as switching the timbre half off
-        // leaves it: as it was.
-        { 340,    false, { 301, 340, 512, 301.0f * 2.0f / 1024.0f } },
-        { 320,    false, { 283, 320, 512, 283.0f * 2.0f / 1024.0f } },
-        { 361,    false, { 319, 361, 512, 319.0f * 2.0f / 1024.0f } },
+        // The lowest pitch half within the limits, and the next one up.
+        { 362,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
+        { 363,    false, { 321, 363, 512, 321.0f * 2.0f / 1024.0f } },
+        // Heights at which the pitch half would be narrower than the limits, stored by a window
+        // with both halves whose timbre half was then switched off by the host: the lowest
+        // pitch half within them.
+        { 340,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
+        { 320,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
+        { 361,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
         // Heights no window of the plug-in can have, from a damaged or foreign state: the
-        // nearest one within the height limits.
+        // nearest one within the limits.
         { 100000, false, { 512, 578, 512, 1.0f } },
         { 579,    true,  { 1024, 578, 1024, 1.0f } },
-        { 319,    false, { 283, 320, 512, 283.0f * 2.0f / 1024.0f } },
-        { 100,    false, { 283, 320, 512, 283.0f * 2.0f / 1024.0f } },
+        { 319,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
+        { 100,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
         { -40,    true,  { 566, 320, 1024, 566.0f / 1024.0f } },
     };
 
@@ -119,8 +123,9 @@ TEST (EditorWindow, OpensAtTheStoredHeightWithinItsLimits)
     }
 }
 
-// Switching the timbre half off in a small window gives a pitch-half window lower than any the
-// corner resizer makes; it stores its height, and reopens as it closed.
+// Switching the timbre half off in a window too low for the pitch half to keep its height within
+// the limits gives the lowest pitch half within them; it stores its height, and reopens as it
+// closed.
 TEST (EditorWindow, ASmallPitchHalfWindowReopensAsItClosed)
 {
     juce::MemoryBlock state;
@@ -141,14 +146,14 @@ TEST (EditorWindow, ASmallPitchHalfWindowReopensAsItClosed)
         window.clickAt (timbreToggle);
         window.tick();
         ASSERT_EQ (window.raw ("toggleSize"), 0.0f);
-        expectSize (window, { 301, 340, 512, 301.0f * 2.0f / 1024.0f }, "timbre switched off");
-        EXPECT_EQ (window.processor.uiHeight.load(), 340);
+        expectSize (window, { 320, 362, 512, 320.0f * 2.0f / 1024.0f }, "timbre switched off");
+        EXPECT_EQ (window.processor.uiHeight.load(), 362);
 
         // Closed and opened again on the same instance.
         window.editor.reset();
         window.editor.reset (dynamic_cast<MorvelanteAudioProcessorEditor*> (window.processor.createEditorIfNeeded()));
         window.tick();
-        expectSize (window, { 301, 340, 512, 301.0f * 2.0f / 1024.0f }, "reopened");
+        expectSize (window, { 320, 362, 512, 320.0f * 2.0f / 1024.0f }, "reopened");
 
         window.processor.getStateInformation (state);
     }
@@ -159,7 +164,7 @@ TEST (EditorWindow, ASmallPitchHalfWindowReopensAsItClosed)
         processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     });
     reloaded.tick();
-    expectSize (reloaded, { 301, 340, 512, 301.0f * 2.0f / 1024.0f }, "reloaded");
+    expectSize (reloaded, { 320, 362, 512, 320.0f * 2.0f / 1024.0f }, "reloaded");
 }
 
 TEST (EditorWindow, ResizeLimitsAndAspectRatioInBothLayouts)
@@ -167,9 +172,25 @@ TEST (EditorWindow, ResizeLimitsAndAspectRatioInBothLayouts)
     OpenWindow window;
     window.editor->setVisible (true);
 
+    // The ratio of the layout holds and the limits are kept.
+    const auto expectWithinLimits = [&window] (bool timbre, const std::string& context)
+    {
+        const auto w = window.editor->getWidth(), h = window.editor->getHeight();
+        EXPECT_GE (w, 320) << context;
+        EXPECT_LE (w, 1024) << context;
+        EXPECT_GE (h, 320) << context;
+        EXPECT_LE (h, 578) << context;
+        EXPECT_NEAR (static_cast<float> (w) / static_cast<float> (h), timbre ? fullRatio : halfRatio, 1.0f / 320.0f)
+            << w << " x " << h << ", " << context;
+        EXPECT_EQ (window.processor.uiHeight.load(), h) << context;
+    };
+
+    // Each switch starts from the smallest window of the other layout.
     for (const bool timbre : { false, true, false })
     {
         switchTimbre (window, timbre);
+        expectWithinLimits (timbre, timbre ? "switched on" : "switched off");
+
         const auto* constrainer = window.editor->getConstrainer();
         ASSERT_NE (constrainer, nullptr);
         EXPECT_EQ (constrainer->getMinimumWidth(), 320);
@@ -178,20 +199,12 @@ TEST (EditorWindow, ResizeLimitsAndAspectRatioInBothLayouts)
         EXPECT_EQ (constrainer->getMaximumHeight(), 578);
         EXPECT_FLOAT_EQ (static_cast<float> (constrainer->getFixedAspectRatio()), timbre ? fullRatio : halfRatio);
 
-        // A corner or host resize goes through the constrainer: the ratio of the layout holds
-        // and the limits are kept.
+        // A corner or host resize goes through the constrainer.
         const juce::Rectangle<int> asks[] = { { 0, 0, 2000, 300 }, { 0, 0, 700, 700 }, { 0, 0, 100, 100 } };
         for (const auto& ask : asks)
         {
             window.editor->setBoundsConstrained (ask);
-            const auto w = window.editor->getWidth(), h = window.editor->getHeight();
-            EXPECT_GE (w, 320);
-            EXPECT_LE (w, 1024);
-            EXPECT_GE (h, 320);
-            EXPECT_LE (h, 578);
-            EXPECT_NEAR (static_cast<float> (w) / static_cast<float> (h), timbre ? fullRatio : halfRatio, 1.0f / 320.0f)
-                << w << " x " << h;
-            EXPECT_EQ (window.processor.uiHeight.load(), h);
+            expectWithinLimits (timbre, "asked for " + ask.toString().toStdString());
         }
     }
 }
@@ -219,8 +232,8 @@ TEST (EditorWindow, LoadingAStateResizesAnOpenWindowAtOnce)
         { 0,      1.0f, 907, 512 },
         { 578,    1.0f, 1024, 578 },
         { 9999,   0.0f, 512, 578 },
-        { -3,     0.0f, 283, 320 },
-        { 340,    0.0f, 301, 340 },
+        { -3,     0.0f, 320, 362 },
+        { 340,    0.0f, 320, 362 },
         { 200,    1.0f, 566, 320 },
     };
 

@@ -96,6 +96,35 @@ protected:
         }
     }
 
+    // The plug-in's window size as the host sees it: the VST3 host window takes the size of the
+    // plug-in's view, a VST2 host asks the plug-in for its rectangle.
+    juce::Point<int> windowSize (juce::Component& window)
+    {
+        if (vst3 != nullptr)
+            return { window.getWidth(), window.getHeight() };
+
+        ERect* rect = nullptr;
+        vst2->dispatch (effEditGetRect, 0, 0, &rect);
+        return rect != nullptr ? juce::Point<int> (rect->right - rect->left, rect->bottom - rect->top) : juce::Point<int>();
+    }
+
+    static std::string describe (juce::Point<int> size) { return std::to_string (size.x) + " x " + std::to_string (size.y); }
+
+    // Runs the host's loop until the window has a size; returns the size it has then.
+    std::string runUntilSize (juce::Component& window, juce::Point<int> size)
+    {
+        MessageLoop::runUntil ([&] { return windowSize (window) == size; }, [this] { if (vst2 != nullptr) vst2->idleEditor(); });
+        return describe (windowSize (window));
+    }
+
+    // Closes the window and the instance, and loads a new instance of the same plug-in with a state.
+    void reloadWith (const juce::MemoryBlock& state)
+    {
+        TearDown();
+        SetUp();
+        plugin->setState (state);
+    }
+
     std::unique_ptr<HostedPlugin> plugin;
     Vst3Plugin* vst3 = nullptr;
     Vst2Plugin* vst2 = nullptr;
@@ -120,6 +149,71 @@ TEST_P (WindowHostTest, OpensItsWindowAtItsDefaultSizeInTheHostsWindow)
     ASSERT_NE (module, nullptr);
     EXPECT_TRUE (MessageLoop::runUntil ([&] { return hasVisibleWindowOf (static_cast<HWND> (window->getWindowHandle()), module); }, idle));
    #endif
+}
+
+// Switching the timbre half off keeps the window's height where the pitch half can have it, and
+// otherwise takes the lowest pitch half within the limits (320 x 362). Either way the window
+// closes and reopens at the size it had, on the same instance and from its saved state in a new
+// one. A VST3 host resizes the window itself; a VST2 host cannot, so there a state saved at that
+// height makes the small window.
+TEST_P (WindowHostTest, SwitchingTheTimbreHalfOffKeepsTheLimitsAndTheWindowReopensAsItClosed)
+{
+    constexpr int toggleSizeIndex = 14;
+    const struct { int height; juce::Point<int> hostResized, loaded, pitchHalf; } cases[] = {
+        { 340, { 602, 340 }, { 602, 340 }, { 320, 362 } },
+        { 320, { 567, 320 }, { 566, 320 }, { 320, 362 } },
+        { 361, { 639, 361 }, { 639, 361 }, { 320, 362 } },
+        { 362, { 641, 362 }, { 641, 362 }, { 320, 362 } },
+        { 400, { 708, 400 }, { 708, 400 }, { 354, 400 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto context = std::to_string (c.height) + " high";
+        auto* window = open();
+        ASSERT_NE (window, nullptr) << context;
+        ASSERT_EQ (runUntilSize (*window, { 453, 512 }), "453 x 512") << context;
+
+        plugin->setParameterValue (toggleSizeIndex, 1.0f);
+        ASSERT_EQ (runUntilSize (*window, { 907, 512 }), "907 x 512") << context;
+
+        if (vst3 != nullptr)
+        {
+            window->setSize (c.hostResized.x, c.hostResized.y);
+            ASSERT_EQ (runUntilSize (*window, c.hostResized), describe (c.hostResized)) << context << ", resized by the host";
+        }
+        else
+        {
+            const auto own = plugin->getState();
+            auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), static_cast<int> (own.getSize()));
+            ASSERT_NE (xml, nullptr) << context;
+            xml->setAttribute ("uiHeight", c.height);
+            juce::MemoryBlock state;
+            juce::AudioProcessor::copyXmlToBinary (*xml, state);
+            plugin->setState (state);
+            ASSERT_EQ (runUntilSize (*window, c.loaded), describe (c.loaded)) << context << ", loaded";
+        }
+
+        plugin->setParameterValue (toggleSizeIndex, 0.0f);
+        EXPECT_EQ (runUntilSize (*window, c.pitchHalf), describe (c.pitchHalf)) << context << ", timbre half switched off";
+
+        // Closed and opened again on the same instance.
+        const auto closed = windowSize (*window);
+        TearDown();
+        window = open();
+        ASSERT_NE (window, nullptr) << context;
+        EXPECT_EQ (runUntilSize (*window, closed), describe (closed)) << context << ", reopened";
+
+        // Saved with the project and opened in a new instance.
+        reloadWith (plugin->getState());
+        window = open();
+        ASSERT_NE (window, nullptr) << context;
+        EXPECT_EQ (runUntilSize (*window, closed), describe (closed)) << context << ", reopened from the saved state";
+
+        // The next case starts from a new instance.
+        TearDown();
+        SetUp();
+    }
 }
 
 MORVELANTE_FOR_EACH_FORMAT (WindowHostTest);
