@@ -113,7 +113,8 @@ protected:
     // Runs the host's loop until the window has a size; returns the size it has then.
     std::string runUntilSize (juce::Component& window, juce::Point<int> size)
     {
-        MessageLoop::runUntil ([&] { return windowSize (window) == size; }, [this] { if (vst2 != nullptr) vst2->idleEditor(); });
+        EXPECT_TRUE (MessageLoop::runUntil ([&] { return windowSize (window) == size; }, [this] { if (vst2 != nullptr) vst2->idleEditor(); }))
+            << "the window never became " << describe (size);
         return describe (windowSize (window));
     }
 
