@@ -252,7 +252,7 @@ TEST_P (ProcessBlockIntervals, ShiftsComeOutAsTheirIntervals)
             SCOPED_TRACE (testing::Message() << rate << " Hz, " << interval.semitones << " semitones by " << intervals::routeName (route));
             // A second to settle (the follower takes a tenth of it), a second and a half to measure.
             const auto output = shiftedSine (table.rate, route, interval.semitones, 5 * rate / 2);
-            expectInterval (output, rate, table.rate, interval.semitones, interval.toleranceCents());
+            expectInterval (output, rate, table.rate, interval);
         }
     }
 }
@@ -266,12 +266,12 @@ TEST (ProcessBlock, SingleNoteGlidesThereAndStays)
     juce::MidiBuffer on;
     on.addEvent (juce::MidiMessage::noteOn (1, 72, 0.8f), 0);
     auto output = s.runMono (measure::sine (441.0, 44100.0, 2 * 44100), on);
-    expectInterval (output, 44100, 44100.0, 12, 1.0);
+    expectInterval (output, 44100, 44100.0, intervals::find (44100.0, 12));
 
     juce::MidiBuffer off;
     off.addEvent (juce::MidiMessage::noteOff (1, 72), 0);
     output = s.runMono (measure::sine (441.0, 44100.0, 44100, 0.5f, 2 * 44100), off);
-    expectInterval (output, 0, 44100.0, 12, 1.0);
+    expectInterval (output, 0, 44100.0, intervals::find (44100.0, 12));
 }
 
 TEST (ProcessBlock, MultiModeChordGivesThreePeaks)
@@ -386,7 +386,7 @@ TEST (ProcessBlock, MonoLayoutWorks)
     s.set ("mainRange", 4.0f);       // 24 semitones: the wheel spans -12..+12
     s.set ("mainWheelPar", 1.0f);
     const auto output = s.run ({ measure::sine (441.0, 44100.0, 3 * 44100) })[0];
-    expectInterval (output, 2 * 44100, 44100.0, 12, 1.0);
+    expectInterval (output, 2 * 44100, 44100.0, intervals::find (44100.0, 12));
 }
 
 TEST (ProcessBlock, SwitchingTheTimbreWheelOffStopsItsFollower)
