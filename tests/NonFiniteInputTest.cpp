@@ -147,9 +147,9 @@ TEST (NonFiniteInput, TheShiftedSignalRecoversWithinAFewFrames)
 
 namespace
 {
-// Some bypassed blocks, the bad value at `sample` in the second of them (channel 0), then active
-// blocks at the mixer `mix` with the pitch wheel off centre; returns channel 0 of the output.
-std::vector<float> runThroughBypass (float mix, float sample)
+// Some bypassed blocks, the bad value at `sample` in the second of them (on channel `bad`), then
+// active blocks at the mixer `mix` with the pitch wheel off centre; returns both output channels.
+std::vector<std::vector<float>> runThroughBypass (float mix, int bad, float sample)
 {
     MorvelanteAudioProcessor processor;
     processor.setParameterFromValue ("mainWheelPar", 0.75f);
@@ -159,21 +159,22 @@ std::vector<float> runThroughBypass (float mix, float sample)
     constexpr int bypassedBlocks = 4;   // 1024 samples: the bad one is still in the dry lines
     constexpr int blocks = 24;
     const auto tone = measure::sine (441.0, rate, blocks * blockSize);
-    std::vector<float> output (tone.size());
+    std::vector<std::vector<float>> output (2, std::vector<float> (tone.size()));
     juce::AudioBuffer<float> block (2, blockSize);
     for (int b = 0; b < blocks; ++b)
     {
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, tone.data() + b * blockSize, blockSize);
         if (b == 1)
-            block.setSample (0, 100, sample);
+            block.setSample (bad, 100, sample);
 
         juce::MidiBuffer midi;
         if (b < bypassedBlocks)
             processor.processBlockBypassed (block, midi);
         else
             processor.processBlock (block, midi);
-        std::copy (block.getReadPointer (0), block.getReadPointer (0) + blockSize, output.begin() + b * blockSize);
+        for (int c = 0; c < 2; ++c)
+            std::copy (block.getReadPointer (c), block.getReadPointer (c) + blockSize, output[static_cast<size_t> (c)].begin() + b * blockSize);
     }
     return output;
 }
@@ -181,18 +182,27 @@ std::vector<float> runThroughBypass (float mix, float sample)
 
 // The bypassed path feeds the dry delay lines that the active path mixes in after bypass ends,
 // at every mixer setting (the mixing law multiplies the dry sample, and 0 times a NaN is a NaN).
-// A bad sample there enters as silence too: the output is exactly what a silent sample gives.
+// A bad sample there, on either channel, enters as silence too: both output channels are
+// exactly what a silent sample gives.
 TEST (NonFiniteInput, ABadSampleWhileBypassedCostsNoMoreThanASilentOne)
 {
     for (const float mix : { 1.0f, 0.5f, 0.0f })
     {
-        const auto silent = runThroughBypass (mix, 0.0f);
-        for (const float bad : badValues)
+        for (const int channel : { 0, 1 })
         {
-            const auto output = runThroughBypass (mix, bad);
-            const auto span = nonFiniteSpan (output);
-            EXPECT_EQ (span.count, 0) << "mixer " << mix << ", " << bad << ": non-finite output from sample " << span.first;
-            EXPECT_TRUE (output == silent) << "mixer " << mix << ", " << bad;
+            const auto silent = runThroughBypass (mix, channel, 0.0f);
+            for (const float bad : badValues)
+            {
+                const auto output = runThroughBypass (mix, channel, bad);
+                for (size_t c = 0; c < output.size(); ++c)
+                {
+                    const auto span = nonFiniteSpan (output[c]);
+                    EXPECT_EQ (span.count, 0) << "mixer " << mix << ", " << bad << " on channel " << channel
+                                              << ": non-finite output on channel " << c << " from sample " << span.first;
+                    EXPECT_TRUE (output[c] == silent[c]) << "mixer " << mix << ", " << bad << " on channel " << channel
+                                                         << ": output channel " << c;
+                }
+            }
         }
     }
 }

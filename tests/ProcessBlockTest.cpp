@@ -134,11 +134,23 @@ TEST (ProcessBlock, SwitchingBypassMidStreamKeepsOneContinuousDelay)
     }
 }
 
-// The mixing law between its ends: in Multi mode with no note held the voices add nothing and
-// the output is (1 - mix) times the input delayed by N; in Single mode at rest it is the delayed
-// input alone, whatever the mixer.
+// The mixing law between its ends: the output is (1 - mix) times the input delayed by N plus mix
+// times the shifted signal. In Multi mode with no note held the voices add nothing and the output
+// is (1 - mix) times the delayed input; with the wheel off centre (no rest crossfade) and a voice
+// sounding, every setting lies on the straight line between the dry end and the wet end; in
+// Single mode at rest it is the delayed input alone, whatever the mixer.
 TEST (ProcessBlock, MixerWeighsTheDelayedInputByOneMinusMix)
 {
+    // Fresh instances fed the same noise, the wheel off centre from the start.
+    const auto shiftedInput = measure::noise (6 * 2048, 9);
+    const auto runShifted = [&] (float mix) {
+        Session s (44100.0, 2, { { "mainWheelPar", 0.75f }, { "mixerPar", mix } });
+        return s.runMono (shiftedInput);
+    };
+    const auto dryEnd = runShifted (0.0f);
+    const auto wetEnd = runShifted (1.0f);
+    ASSERT_GT (measure::rms (wetEnd.data() + 2 * 2048, 4 * 2048), 0.05); // the voice sounds
+
     for (const float mix : { 0.25f, 0.5f, 0.75f })
     {
         Session multi;
@@ -149,6 +161,12 @@ TEST (ProcessBlock, MixerWeighsTheDelayedInputByOneMinusMix)
         const auto output = multi.runMono (input);
         for (size_t i = 0; i < output.size(); ++i)
             ASSERT_EQ (output[i], i < 2048 ? 0.0f : (1.0f - mix) * input[i - 2048]) << "mix " << mix << " at " << i;
+
+        // Within the rounding of the float mix: weighing the shifted signal by mix * mix instead
+        // misses by mix * (1 - mix) of it.
+        const auto mixed = runShifted (mix);
+        for (size_t i = 0; i < mixed.size(); ++i)
+            ASSERT_NEAR (mixed[i], (1.0f - mix) * dryEnd[i] + mix * wetEnd[i], 1e-6f) << "mix " << mix << " at " << i;
 
         Session single;
         single.set ("mixerPar", mix);
@@ -234,7 +252,7 @@ TEST_P (ProcessBlockIntervals, ShiftsComeOutAsTheirIntervals)
             SCOPED_TRACE (testing::Message() << rate << " Hz, " << interval.semitones << " semitones by " << intervals::routeName (route));
             // A second to settle (the follower takes a tenth of it), a second and a half to measure.
             const auto output = shiftedSine (table.rate, route, interval.semitones, 5 * rate / 2);
-            expectInterval (output, rate, table.rate, interval.semitones, interval.toleranceCents());
+            expectInterval (output, rate, table.rate, interval);
         }
     }
 }
@@ -248,12 +266,12 @@ TEST (ProcessBlock, SingleNoteGlidesThereAndStays)
     juce::MidiBuffer on;
     on.addEvent (juce::MidiMessage::noteOn (1, 72, 0.8f), 0);
     auto output = s.runMono (measure::sine (441.0, 44100.0, 2 * 44100), on);
-    expectInterval (output, 44100, 44100.0, 12, 1.0);
+    expectInterval (output, 44100, 44100.0, intervals::find (44100.0, 12));
 
     juce::MidiBuffer off;
     off.addEvent (juce::MidiMessage::noteOff (1, 72), 0);
     output = s.runMono (measure::sine (441.0, 44100.0, 44100, 0.5f, 2 * 44100), off);
-    expectInterval (output, 0, 44100.0, 12, 1.0);
+    expectInterval (output, 0, 44100.0, intervals::find (44100.0, 12));
 }
 
 TEST (ProcessBlock, MultiModeChordGivesThreePeaks)
@@ -368,7 +386,7 @@ TEST (ProcessBlock, MonoLayoutWorks)
     s.set ("mainRange", 4.0f);       // 24 semitones: the wheel spans -12..+12
     s.set ("mainWheelPar", 1.0f);
     const auto output = s.run ({ measure::sine (441.0, 44100.0, 3 * 44100) })[0];
-    expectInterval (output, 2 * 44100, 44100.0, 12, 1.0);
+    expectInterval (output, 2 * 44100, 44100.0, intervals::find (44100.0, 12));
 }
 
 TEST (ProcessBlock, SwitchingTheTimbreWheelOffStopsItsFollower)

@@ -132,7 +132,7 @@ TEST_P (AudioHostTest, PitchWheelTwelveSemitonesUpIsAnExactOctave)
 
         const auto output = run (*plugin, measure::sine (441.0, 44100.0, 4 * 44100), channels);
         SCOPED_TRACE (testing::Message() << channels << " channel(s)");
-        intervals::expectInterval (output, 2 * 44100, 44100.0, 12, 1.0);
+        intervals::expectInterval (output, 2 * 44100, 44100.0, intervals::find (44100.0, 12));
     }
 }
 
@@ -150,7 +150,7 @@ TEST_P (AudioHostTest, SingleNoteTransposesAndStays)
         return midi;
     });
     // Default knobs glide for a few seconds; long after the release the note still sounds.
-    intervals::expectInterval (output, 4 * 44100, 44100.0, 12, 1.0);
+    intervals::expectInterval (output, 4 * 44100, 44100.0, intervals::find (44100.0, 12));
 }
 
 TEST_P (AudioHostTest, PitchBendMovesTheWheelAndIsHeardFromTheNextBlock)
@@ -253,7 +253,7 @@ TEST_P (AudioHostIntervals, ShiftsComeOutAsTheirIntervals)
                     midi.addEvent (juce::MidiMessage::noteOn (1, 60 + interval.semitones, 0.8f), 0);
                 return midi;
             });
-            intervals::expectInterval (output, rate, table.rate, interval.semitones, interval.toleranceCents());
+            intervals::expectInterval (output, rate, table.rate, interval);
         }
     }
 }
