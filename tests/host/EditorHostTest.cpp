@@ -2,6 +2,7 @@
 #include "HostedPlugin.h"
 #include "MessageLoop.h"
 #include "Vst3Plugin.h"
+#include "WindowArt.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,8 @@ TEST_F (EditorHostTest, LoadingAStateResizesTheOpenWindowAtOnce)
     plugin->setState (bothHalvesAt400);
     EXPECT_EQ (sizeOf (window), juce::Point<int> (708, 400));
 
-    // The plug-in's next tick fits its panel and leaves the size.
-    runFor (200);
-    EXPECT_EQ (sizeOf (window), juce::Point<int> (708, 400));
+    // The panel is still laid out for the pitch half; its next tick widens it over both halves,
+    // and the timbre half appears on screen. The window keeps its size all the while.
+    EXPECT_TRUE (WindowArt::waitForTimbreHalf (window, [&] { return sizeOf (window); }, { 708, 400 }));
+    EXPECT_EQ (sizeOf (window).toString(), "708, 400");
 }

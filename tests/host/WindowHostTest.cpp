@@ -3,6 +3,7 @@
 #include "MessageLoop.h"
 #include "Vst2Plugin.h"
 #include "Vst3Plugin.h"
+#include "WindowArt.h"
 
 #include <gtest/gtest.h>
 
@@ -239,21 +240,28 @@ TEST_P (Vst2WindowHostTest, AChunkLoadedOnTheHostsThreadSizesTheOpenWindowAndKee
     };
     ASSERT_EQ (runUntilSize ({ 453, 512 }).toString(), "453, 512");
 
-    // This instance's own chunk, as a host saved it when the window was 400 high.
+    // This instance's own chunk, as a host saved it when the window was 400 high and showed
+    // both halves.
     const auto own = plugin->getState();
     auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), static_cast<int> (own.getSize()));
     ASSERT_NE (xml, nullptr);
     xml->setAttribute ("uiHeight", 400);
+    xml->setAttribute ("toggleSize", 1.0);
     juce::MemoryBlock chunk;
     juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
 
+    // Delivers the plug-in's queued calls first: a tick of the panel still queued would come
+    // before the load's resize.
+    vst2->idleEditor();
     std::thread hostThread ([&] { plugin->setState (chunk); });
     hostThread.join();
 
-    // The window takes the height on the host's GUI thread, and keeps it through the panel's ticks.
-    EXPECT_EQ (runUntilSize ({ 354, 400 }).toString(), "354, 400");
-    runFor (300);
-    EXPECT_EQ (editorSize().toString(), "354, 400");
+    // The window takes the height on the host's GUI thread, in both halves' width. The panel is
+    // still laid out for the pitch half; its next tick widens it over both halves, and the timbre
+    // half appears on screen. The window keeps its size all the while.
+    EXPECT_EQ (runUntilSize ({ 708, 400 }).toString(), "708, 400");
+    EXPECT_TRUE (WindowArt::waitForTimbreHalf (*hostWindow, editorSize, { 708, 400 }, [this] { vst2->idleEditor(); }));
+    EXPECT_EQ (editorSize().toString(), "708, 400");
 
     const auto saved = plugin->getState();
     const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
