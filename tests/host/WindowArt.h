@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MessageLoop.h"
+#include "WindowSnapshot.h"
 
 #include <BinaryData.h>
 
@@ -9,13 +10,6 @@
 
 #include <cstdlib>
 #include <functional>
-
-#if JUCE_WINDOWS
- #ifndef NOMINMAX
-  #define NOMINMAX
- #endif
- #include <windows.h>
-#endif
 
 /*  What a host's window shows of the plug-in's, read from the screen. The plug-in's panel draws
     its background art (1024 x 578: the pitch half left of x 512, the timbre half right of it)
@@ -68,18 +62,10 @@ inline juce::Colour bareTimbreColourOnScreen (const juce::Component& hostWindow,
     const auto scale = static_cast<float> (pluginWindowHeight) / static_cast<float> (backgroundArt().getHeight());
     // The scaled patch, less two pixels on each side where the smoothing blends in its border.
     const auto onScreen = (bareTimbreArt.toFloat() * scale).getSmallestIntegerContainer().reduced (2);
-
-   #if JUCE_WINDOWS
-    // JUCE's windows on Windows hold their repaints back until the display's next vertical blank,
-    // which Wine does not report (its WaitForVBlank is a stub): have the host's window and the
-    // plug-in's in it paint what they show now, as a host does when it redraws its window.
-    RedrawWindow (static_cast<HWND> (hostWindow.getWindowHandle()), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-   #endif
-
-    const auto snapshot = juce::createSnapshotOfNativeWindow (hostWindow.getWindowHandle());
-    if (! snapshot.getBounds().contains (onScreen))
+    const auto shown = WindowSnapshot::grab (hostWindow, onScreen);
+    if (! shown.isValid())
         return juce::Colours::transparentBlack;
-    return meanColour (snapshot, onScreen);
+    return meanColour (shown, shown.getBounds());
 }
 
 // Whether a colour from bareTimbreColourOnScreen is the timbre half's art.

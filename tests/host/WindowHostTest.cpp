@@ -119,6 +119,23 @@ protected:
         return describe (windowSize (window));
     }
 
+    // This instance's own state as a VST2 host keeps it (the plug-in's chunk), as saved with both
+    // halves showing in a window of a height.
+    juce::MemoryBlock chunkWithBothHalvesAt (int height)
+    {
+        const auto own = plugin->getState();
+        auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), static_cast<int> (own.getSize()));
+        EXPECT_NE (xml, nullptr) << "the plug-in's chunk is not its saved state";
+        juce::MemoryBlock chunk;
+        if (xml != nullptr)
+        {
+            xml->setAttribute ("uiHeight", height);
+            xml->setAttribute ("toggleSize", 1.0);
+            juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+        }
+        return chunk;
+    }
+
     // Closes the window and the instance, and loads a new instance of the same plug-in with a state.
     void reloadWith (const juce::MemoryBlock& state)
     {
@@ -186,13 +203,7 @@ TEST_P (WindowHostTest, SwitchingTheTimbreHalfOffKeepsTheLimitsAndTheWindowReope
         }
         else
         {
-            const auto own = plugin->getState();
-            auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), static_cast<int> (own.getSize()));
-            ASSERT_NE (xml, nullptr) << context;
-            xml->setAttribute ("uiHeight", c.height);
-            juce::MemoryBlock state;
-            juce::AudioProcessor::copyXmlToBinary (*xml, state);
-            plugin->setState (state);
+            plugin->setState (chunkWithBothHalvesAt (c.height));
             ASSERT_EQ (runUntilSize (*window, c.loaded), describe (c.loaded)) << context << ", loaded";
         }
 
@@ -225,30 +236,13 @@ using Vst2WindowHostTest = WindowHostTest;
 
 TEST_P (Vst2WindowHostTest, AChunkLoadedOnTheHostsThreadSizesTheOpenWindowAndKeepsItsHeight)
 {
-    ASSERT_NE (open(), nullptr);
-    const auto editorSize = [this]
-    {
-        ERect* rect = nullptr;
-        vst2->dispatch (effEditGetRect, 0, 0, &rect);
-        return rect != nullptr ? juce::Point<int> (rect->right - rect->left, rect->bottom - rect->top) : juce::Point<int>();
-    };
-    const auto runUntilSize = [&] (juce::Point<int> size)
-    {
-        EXPECT_TRUE (MessageLoop::runUntil ([&] { return editorSize() == size; }, [this] { vst2->idleEditor(); }))
-            << "the window never became " << size.toString();
-        return editorSize();
-    };
-    ASSERT_EQ (runUntilSize ({ 453, 512 }).toString(), "453, 512");
+    auto* window = open();
+    ASSERT_NE (window, nullptr);
+    ASSERT_EQ (runUntilSize (*window, { 453, 512 }), "453 x 512");
 
     // This instance's own chunk, as a host saved it when the window was 400 high and showed
     // both halves.
-    const auto own = plugin->getState();
-    auto xml = juce::AudioProcessor::getXmlFromBinary (own.getData(), static_cast<int> (own.getSize()));
-    ASSERT_NE (xml, nullptr);
-    xml->setAttribute ("uiHeight", 400);
-    xml->setAttribute ("toggleSize", 1.0);
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+    const auto chunk = chunkWithBothHalvesAt (400);
 
     // Delivers the plug-in's queued calls first: a tick of the panel still queued would come
     // before the load's resize.
@@ -259,9 +253,9 @@ TEST_P (Vst2WindowHostTest, AChunkLoadedOnTheHostsThreadSizesTheOpenWindowAndKee
     // The window takes the height on the host's GUI thread, in both halves' width. The panel is
     // still laid out for the pitch half; its next tick widens it over both halves, and the timbre
     // half appears on screen. The window keeps its size all the while.
-    EXPECT_EQ (runUntilSize ({ 708, 400 }).toString(), "708, 400");
-    EXPECT_TRUE (WindowArt::waitForTimbreHalf (*hostWindow, editorSize, { 708, 400 }, [this] { vst2->idleEditor(); }));
-    EXPECT_EQ (editorSize().toString(), "708, 400");
+    EXPECT_EQ (runUntilSize (*window, { 708, 400 }), "708 x 400");
+    EXPECT_TRUE (WindowArt::waitForTimbreHalf (*window, [&] { return windowSize (*window); }, { 708, 400 }, [this] { vst2->idleEditor(); }));
+    EXPECT_EQ (describe (windowSize (*window)), "708 x 400");
 
     const auto saved = plugin->getState();
     const auto savedXml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), static_cast<int> (saved.getSize()));
