@@ -48,10 +48,11 @@ inline juce::Colour meanColour (const juce::Image& image, juce::Rectangle<int> a
                                   static_cast<juce::uint8> (blue / count + 0.5));
 }
 
-// The patch's colour in the art.
+// The patch's colour in the art, worked out once: the waits compare every look with it.
 inline juce::Colour bareTimbreColour()
 {
-    return meanColour (backgroundArt(), bareTimbreArt);
+    static const auto colour = meanColour (backgroundArt(), bareTimbreArt);
+    return colour;
 }
 
 // The patch's colour as `hostWindow` shows it, when it holds a plug-in window
