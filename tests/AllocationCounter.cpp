@@ -10,33 +10,240 @@
   #define MORVELANTE_COUNT_ALLOCATIONS 0
  #endif
 #endif
-#if ! defined(MORVELANTE_COUNT_ALLOCATIONS) && defined(__GLIBC__)
+#if ! defined(MORVELANTE_COUNT_ALLOCATIONS) && (defined(__GLIBC__) || defined(_WIN32))
  #define MORVELANTE_COUNT_ALLOCATIONS 1
 #endif
 #ifndef MORVELANTE_COUNT_ALLOCATIONS
  #define MORVELANTE_COUNT_ALLOCATIONS 0
 #endif
 
+#if defined(_WIN32)
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+ #include <cstring>
+
+namespace
+{
+// MinGW's thread_local is emulated, and the emulation allocates on a thread's first use: from
+// inside the counting functions that would recurse. The system's own thread-local slots don't.
+struct ThreadCount
+{
+    ThreadCount() : slot (TlsAlloc()) {}
+
+    int64_t get() const noexcept
+    {
+        const auto error = GetLastError(); // TlsGetValue clears it; the caller's must survive
+        const auto value = static_cast<int64_t> (reinterpret_cast<intptr_t> (TlsGetValue (slot)));
+        SetLastError (error);
+        return value;
+    }
+
+    void increment() noexcept
+    {
+        const auto error = GetLastError();
+        TlsSetValue (slot, reinterpret_cast<void*> (static_cast<intptr_t> (get() + 1)));
+        SetLastError (error);
+    }
+
+    DWORD slot;
+};
+
+ThreadCount& allocationsOnThisThread()
+{
+    static ThreadCount count;
+    return count;
+}
+
+ThreadCount& freesOnThisThread()
+{
+    static ThreadCount count;
+    return count;
+}
+} // namespace
+
+AllocationCounter::AllocationCounter() noexcept
+    : allocationsAtStart (allocationsOnThisThread().get()), freesAtStart (freesOnThisThread().get())
+{
+}
+
+int64_t AllocationCounter::count() const noexcept { return allocationsOnThisThread().get() - allocationsAtStart; }
+int64_t AllocationCounter::frees() const noexcept { return freesOnThisThread().get() - freesAtStart; }
+void AllocationCounter::noteAllocation() noexcept { allocationsOnThisThread().increment(); }
+void AllocationCounter::noteFree() noexcept { freesOnThisThread().increment(); }
+#else
 namespace
 {
 thread_local int64_t allocationsOnThisThread = 0;
+thread_local int64_t freesOnThisThread = 0;
 } // namespace
 
-AllocationCounter::AllocationCounter() noexcept : start (allocationsOnThisThread) {}
+AllocationCounter::AllocationCounter() noexcept
+    : allocationsAtStart (allocationsOnThisThread), freesAtStart (freesOnThisThread)
+{
+}
 
-int64_t AllocationCounter::count() const noexcept { return allocationsOnThisThread - start; }
+int64_t AllocationCounter::count() const noexcept { return allocationsOnThisThread - allocationsAtStart; }
+int64_t AllocationCounter::frees() const noexcept { return freesOnThisThread - freesAtStart; }
+void AllocationCounter::noteAllocation() noexcept { ++allocationsOnThisThread; }
+void AllocationCounter::noteFree() noexcept { ++freesOnThisThread; }
+#endif
 
 bool AllocationCounter::available() noexcept { return MORVELANTE_COUNT_ALLOCATIONS != 0; }
 
-void AllocationCounter::noteAllocation() noexcept { ++allocationsOnThisThread; }
+#if MORVELANTE_COUNT_ALLOCATIONS && defined(_WIN32)
+namespace
+{
+// What a module's import table pointed at before it was watched, for the counting functions to
+// call on. Every watched module must import the same functions (the one C runtime, the system's
+// heap), or their calls would end up in the wrong allocator.
+struct RealFunctions
+{
+    void* (__cdecl* malloc) (size_t) = nullptr;
+    void* (__cdecl* calloc) (size_t, size_t) = nullptr;
+    void* (__cdecl* realloc) (void*, size_t) = nullptr;
+    void (__cdecl* free) (void*) = nullptr;
+    void* (__cdecl* alignedMalloc) (size_t, size_t) = nullptr;
+    void* (__cdecl* alignedRealloc) (void*, size_t, size_t) = nullptr;
+    void (__cdecl* alignedFree) (void*) = nullptr;
+    LPVOID (WINAPI* heapAlloc) (HANDLE, DWORD, SIZE_T) = nullptr;
+    LPVOID (WINAPI* heapReAlloc) (HANDLE, DWORD, LPVOID, SIZE_T) = nullptr;
+    BOOL (WINAPI* heapFree) (HANDLE, DWORD, LPVOID) = nullptr;
+} real;
 
-#if MORVELANTE_COUNT_ALLOCATIONS
+void* __cdecl countingMalloc (size_t n) { AllocationCounter::noteAllocation(); return real.malloc (n); }
+void* __cdecl countingCalloc (size_t n, size_t size) { AllocationCounter::noteAllocation(); return real.calloc (n, size); }
+void* __cdecl countingRealloc (void* p, size_t n) { AllocationCounter::noteAllocation(); return real.realloc (p, n); }
+void* __cdecl countingAlignedMalloc (size_t n, size_t alignment) { AllocationCounter::noteAllocation(); return real.alignedMalloc (n, alignment); }
+void* __cdecl countingAlignedRealloc (void* p, size_t n, size_t alignment) { AllocationCounter::noteAllocation(); return real.alignedRealloc (p, n, alignment); }
+LPVOID WINAPI countingHeapAlloc (HANDLE heap, DWORD flags, SIZE_T n) { AllocationCounter::noteAllocation(); return real.heapAlloc (heap, flags, n); }
+LPVOID WINAPI countingHeapReAlloc (HANDLE heap, DWORD flags, LPVOID p, SIZE_T n) { AllocationCounter::noteAllocation(); return real.heapReAlloc (heap, flags, p, n); }
+
+void __cdecl countingFree (void* p)
+{
+    if (p != nullptr)
+        AllocationCounter::noteFree();
+    real.free (p);
+}
+
+void __cdecl countingAlignedFree (void* p)
+{
+    if (p != nullptr)
+        AllocationCounter::noteFree();
+    real.alignedFree (p);
+}
+
+BOOL WINAPI countingHeapFree (HANDLE heap, DWORD flags, LPVOID p)
+{
+    if (p != nullptr)
+        AllocationCounter::noteFree();
+    return real.heapFree (heap, flags, p);
+}
+
+struct Hook
+{
+    const char* name;
+    void* counting;
+    void** original;
+};
+
+template <typename Function>
+Hook hook (const char* name, Function counting, Function& original)
+{
+    return { name, reinterpret_cast<void*> (counting), reinterpret_cast<void**> (&original) };
+}
+
+const Hook* findHook (const char* name)
+{
+    static const Hook hooks[] = {
+        hook ("malloc", &countingMalloc, real.malloc),
+        hook ("calloc", &countingCalloc, real.calloc),
+        hook ("realloc", &countingRealloc, real.realloc),
+        hook ("free", &countingFree, real.free),
+        hook ("_aligned_malloc", &countingAlignedMalloc, real.alignedMalloc),
+        hook ("_aligned_realloc", &countingAlignedRealloc, real.alignedRealloc),
+        hook ("_aligned_free", &countingAlignedFree, real.alignedFree),
+        hook ("HeapAlloc", &countingHeapAlloc, real.heapAlloc),
+        hook ("HeapReAlloc", &countingHeapReAlloc, real.heapReAlloc),
+        hook ("HeapFree", &countingHeapFree, real.heapFree),
+    };
+    for (const auto& h : hooks)
+        if (std::strcmp (h.name, name) == 0)
+            return &h;
+    return nullptr;
+}
+
+bool redirect (void** entry, void* to)
+{
+    DWORD previous = 0;
+    if (! VirtualProtect (entry, sizeof (void*), PAGE_READWRITE, &previous))
+        return false;
+    *entry = to;
+    VirtualProtect (entry, sizeof (void*), previous, &previous);
+    return true;
+}
+} // namespace
+
+bool AllocationCounter::watchModule (void* moduleHandle) noexcept
+{
+    auto* base = static_cast<BYTE*> (moduleHandle);
+    if (base == nullptr)
+        return false;
+
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*> (base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*> (base + dos->e_lfanew);
+    const auto& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0)
+        return false;
+
+    int watched = 0; // heap functions the module imports that are now counted
+    for (auto* library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*> (base + imports.VirtualAddress); library->Name != 0; ++library)
+    {
+        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*> (base + (library->OriginalFirstThunk != 0 ? library->OriginalFirstThunk : library->FirstThunk));
+        auto** entries = reinterpret_cast<void**> (base + library->FirstThunk);
+
+        for (; names->u1.AddressOfData != 0; ++names, ++entries)
+        {
+            if (IMAGE_SNAP_BY_ORDINAL (names->u1.Ordinal))
+                continue;
+
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*> (base + names->u1.AddressOfData);
+            const auto* h = findHook (reinterpret_cast<const char*> (byName->Name));
+            if (h == nullptr)
+                continue;
+            if (*entries == h->counting)
+            {
+                ++watched;
+                continue;
+            }
+
+            if (*h->original == nullptr)
+                *h->original = *entries;
+            else if (*h->original != *entries)
+                return false; // another allocator: calls can't be passed on to the right one
+
+            if (! redirect (entries, h->counting))
+                return false;
+            ++watched;
+        }
+    }
+    return watched > 0;
+}
+#else
+bool AllocationCounter::watchModule (void*) noexcept { return available(); }
+#endif
+
+#if MORVELANTE_COUNT_ALLOCATIONS && ! defined(_WIN32)
+// glibc lets a program replace its allocator by defining these; the replacements count and pass
+// the call on to glibc's own.
 extern "C"
 {
 void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
 void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
 
 void* malloc (std::size_t size)
 {
@@ -74,10 +281,18 @@ int posix_memalign (void** out, std::size_t alignment, std::size_t size)
     *out = __libc_memalign (alignment, size);
     return *out != nullptr ? 0 : 12; // ENOMEM
 }
+
+void free (void* p)
+{
+    if (p != nullptr)
+        AllocationCounter::noteFree();
+    __libc_free (p);
+}
 } // extern "C"
 
 // libstdc++'s operator new calls malloc, but replacing it keeps the count exact on every path
-// (a runtime may call its own allocator); these count once, through malloc.
+// (a runtime may call its own allocator); these count once, through malloc and free. (On Windows
+// libstdc++'s operator new reaches malloc through the module's import table, which is watched.)
 void* operator new (std::size_t size)
 {
     if (void* p = std::malloc (size != 0 ? size : 1))

@@ -2,24 +2,35 @@
 
 #include <cstdint>
 
-/*  Counts the heap allocations made by the current thread, so that a test can check that
-    real-time code does not allocate. The test program replaces malloc and its relatives (and
-    operator new, which allocates through malloc) to keep the count; everything in the process,
-    JUCE and the C++ runtime included, is seen. */
+/*  Counts the heap calls made by the current thread, so that a test can check that real-time code
+    does not touch the heap. With glibc the test program replaces malloc, free and their relatives
+    (and operator new and delete, which go through them), so everything in the process is seen:
+    JUCE, the C++ runtime and plug-ins the program loads. Windows has no such interposition: there
+    each module calls the C runtime and the system heap through its own import table, and a
+    module's calls are seen once watchModule has pointed that table at the counting functions. */
 class AllocationCounter
 {
 public:
     AllocationCounter() noexcept;
 
-    // Allocations on this thread since construction.
+    // Allocations on this thread since construction (realloc counts as one).
     int64_t count() const noexcept;
 
+    // Memory given back on this thread since construction (a free of a null pointer is no call
+    // on the heap and is not counted).
+    int64_t frees() const noexcept;
+
     // False in builds where the counting replacements are left out (sanitizers bring their own
-    // allocator, and the replacement needs glibc).
+    // allocator).
     static bool available() noexcept;
 
+    // Makes a loaded module's heap calls counted; returns whether they are. Where the replacements
+    // see every module this does nothing and returns available().
+    static bool watchModule (void* moduleHandle) noexcept;
+
     static void noteAllocation() noexcept;
+    static void noteFree() noexcept;
 
 private:
-    int64_t start;
+    int64_t allocationsAtStart, freesAtStart;
 };

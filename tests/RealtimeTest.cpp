@@ -76,5 +76,7 @@ TEST (Realtime, CounterSeesAllocations)
     delete p;
     void* volatile raw = std::malloc (64);
     std::free (raw);
+    std::free (nullptr); // gives nothing back: no call on the heap
     EXPECT_EQ (counter.count(), 2);
+    EXPECT_EQ (counter.frees(), 2);
 }
