@@ -11,6 +11,12 @@ namespace
 {
 constexpr const char* stateElementName = "MORVELANTEVERSION";
 
+// The wheels' parameter IDs as the range listener hands them on. Made once, here: a String made
+// from a literal allocates, and a range change a host sends with a block reaches the listener on
+// the audio thread.
+const juce::String pitchWheelParameterID { "mainWheelPar" };
+const juce::String timbreWheelParameterID { "timbWheelPar" };
+
 // The host's block: "VC2!", the text length, the XML text and a zero byte.
 constexpr uint32_t stateMagic = 0x21324356;
 
@@ -219,9 +225,9 @@ void MorvelanteAudioProcessor::sizeOpenEditor (int storedHeight)
 void MorvelanteAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == "mainRange")
-        applyRangeChange (pitchFollower, "mainWheelPar", newValue);
+        applyRangeChange (pitchFollower, pitchWheelParameterID, newValue);
     else if (parameterID == "timbRange")
-        applyRangeChange (timbreFollower, "timbWheelPar", newValue);
+        applyRangeChange (timbreFollower, timbreWheelParameterID, newValue);
     else if (parameterID == "toggleSize")
     {
         widthDivisor = newValue == 0.0f ? 2.0f : 1.0f;
@@ -229,12 +235,12 @@ void MorvelanteAudioProcessor::parameterChanged (const juce::String& parameterID
     }
 }
 
-void MorvelanteAudioProcessor::applyRangeChange (WheelFollower& follower, const char* wheelParameterID,
+void MorvelanteAudioProcessor::applyRangeChange (WheelFollower& follower, const juce::String& wheelParameterID,
                                                  float newRangeValue)
 {
     // Keeps the wheel's semitone value: the wheel parameter and the follower are rescaled to
     // the new range, clamped where the new range is too small to hold the old value.
-    const float wheel = rawValue (wheelParameterID);
+    const float wheel = rawValue (wheelParameterID.toRawUTF8());
     const double newRange = semitoneRanges[semitoneRangeIndex (newRangeValue)];
     const double oldRange = follower.range;
 

@@ -89,7 +89,7 @@ private:
         makeParameter (const juce::ParameterID& id, const juce::String& name,
                        juce::NormalisableRange<float> range, float defaultValue);
 
-    void applyRangeChange (WheelFollower& follower, const char* wheelParameterID, float newRangeValue);
+    void applyRangeChange (WheelFollower& follower, const juce::String& wheelParameterID, float newRangeValue);
     void applyRangeStep (WheelFollower& follower, float rangeValue) noexcept;
     void applyFollowerParameters (WheelFollower& follower, const char* wheel, const char* range,
                                   const char* inertia, const char* gravity, const char* smoothing);
