@@ -62,6 +62,7 @@ void Vst3Plugin::prepare (double sampleRate, int blockSize)
 {
     instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
+    midiScratch.ensureSize (4096);
 
     // The plug-in announces a new latency with restartComponent from its own message thread;
     // a host picks that up in its message loop, so run ours until the news has arrived.
@@ -79,7 +80,10 @@ void Vst3Plugin::setBypassed (bool bypassed)
 
 void Vst3Plugin::process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
 {
-    midiScratch = midi;
+    // The host's audio thread copies into room made when it prepared: a copy assignment would
+    // allocate every block.
+    midiScratch.clear();
+    midiScratch.addEvents (midi, 0, -1, 0);
     instance->processBlock (buffer, midiScratch);
 }
 
