@@ -21,7 +21,8 @@ struct ScopedWrapperType
     ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
 };
 
-// A dial as the main panel sets it up: under the pitch wheel, with the wheel's angles.
+// A dial as the main panel sets it up under the pitch wheel (0) or the timbre wheel (1), with the
+// pitch wheel's place and angles.
 struct DialRig
 {
     explicit DialRig (int wheelIndex = 0, juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined)
@@ -45,26 +46,35 @@ struct DialRig
 };
 } // namespace
 
+// Each dial shows its own wheel's value: the range of the other wheel is set apart from its own.
 TEST (FollowDial, ShowsTheFollowedPositionAndValue)
 {
-    const struct { double range; double position; const char* text; float turns; } cases[] = {
-        { 12.0, 0.5,   "0.00",   0.5f },
-        { 12.0, 0.75,  "3.00",   0.75f },
-        { 12.0, 1.5,   "12.00",  1.5f },     // a Single-mode note an octave up on a centred wheel
-        { 24.0, 0.0,   "-12.00", 0.0f },
-        { 48.0, 0.25,  "-12.00", 0.25f },
-        { 2.0,  0.625, "0.25",   0.625f },
-        { 12.0, -0.5,  "-12.00", -0.5f },
+    constexpr int pitch = 0, timbre = 1;
+    const struct { int wheel; double range, otherRange, position; const char* text; float turns; } cases[] = {
+        { pitch,  12.0, 24.0, 0.5,   "0.00",   0.5f },
+        { pitch,  12.0, 24.0, 0.75,  "3.00",   0.75f },
+        { pitch,  12.0, 2.0,  1.5,   "12.00",  1.5f },     // a Single-mode note an octave up on a centred wheel
+        { pitch,  24.0, 12.0, 0.0,   "-12.00", 0.0f },
+        { pitch,  48.0, 4.0,  0.25,  "-12.00", 0.25f },
+        { pitch,  2.0,  48.0, 0.625, "0.25",   0.625f },
+        { pitch,  12.0, 6.0,  -0.5,  "-12.00", -0.5f },
+        { timbre, 24.0, 12.0, 0.75,  "6.00",   0.75f },
+        { timbre, 2.0,  48.0, 0.25,  "-0.50",  0.25f },
+        { timbre, 48.0, 2.0,  1.0,   "24.00",  1.0f },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.text);
-        DialRig rig;
-        rig.follow (rig.processor.pitchFollower, c.range, c.position);
+        SCOPED_TRACE (testing::Message() << (c.wheel == pitch ? "pitch " : "timbre ") << c.text);
+        DialRig rig (c.wheel);
+        auto& p = rig.processor;
+        auto& own = c.wheel == pitch ? p.pitchFollower : p.timbreFollower;
+        auto& other = c.wheel == pitch ? p.timbreFollower : p.pitchFollower;
+        other.range = c.otherRange;
+        rig.follow (own, c.range, c.position);
 
         EXPECT_FLOAT_EQ (rig.dial.getFollowedPosition(), static_cast<float> (c.position));
-        EXPECT_EQ (rig.dial.valueText(), c.text);
+        EXPECT_EQ (rig.dial.valueText(), juce::String (c.text));
         EXPECT_NEAR (rig.dial.imageAngle(), 1.2f * pi + c.turns * 1.6f * pi, 1e-5f);
     }
 }

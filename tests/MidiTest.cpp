@@ -32,6 +32,19 @@ protected:
         EXPECT_TRUE (midi.isEmpty());
     }
 
+    // Runs one sample at a time until `done` holds, up to a second; returns the samples run.
+    template <typename Condition>
+    int samplesUntil (Condition done)
+    {
+        int samples = 0;
+        while (! done() && samples < static_cast<int> (processor.sampleRate))
+        {
+            run ({}, 1);
+            ++samples;
+        }
+        return samples;
+    }
+
     float wheel() { return *processor.valueTreeState.getRawParameterValue ("mainWheelPar"); }
     bool key (int note) { return processor.keyDown[static_cast<size_t> (note - 36)]; }
 
@@ -169,30 +182,38 @@ TEST_F (Midi, MultiModeFillsSlotsInOrderAndDropsANinthNote)
     EXPECT_EQ (processor.pitchFollower.offset, 0.0); // Multi notes do not transpose the whole signal
 }
 
+// A Multi note stays silent until its voice's first output, a latency after the note-on, then
+// rises to full level over 1/15 s; released, it falls silent over 1/15 s and frees its slot. The
+// latency is the engine's transform length, which grows with the rate; the ramps last as long
+// at every rate.
 TEST_F (Midi, MultiModeStartsSilentAndRampsOverTheLatency)
 {
-    setMultiMode();
-    run ({ MidiMessage::noteOn (1, 67, 0.5f) }, 1);
-    const auto& slot = processor.voiceSlots[0];
-    const float step = 15.0f / 44100.0f;
-    // The block's note acts before its first sample, which then takes one ramp step.
-    EXPECT_FLOAT_EQ (slot.gain, -step * 2048.0f + step);
-    EXPECT_FLOAT_EQ (slot.gainStep, step);
+    const struct { double rate; int latency; } rates[] = {
+        { 44100.0, 2048 }, { 48000.0, 2048 }, { 96000.0, 4096 }, { 192000.0, 8192 },
+    };
+    for (const auto& r : rates)
+    {
+        SCOPED_TRACE (testing::Message() << r.rate << " Hz");
+        processor.prepareToPlay (r.rate, 512);
+        setMultiMode();
+        const auto& slot = processor.voiceSlots[0];
+        const auto seconds = [&r] (int samples) { return samples / r.rate; };
 
-    for (int i = 0; i < 4; ++i)
+        // The note acts before its block's one sample: that sample is silent, and so is every
+        // one that samplesUntil runs but the last.
+        run ({ MidiMessage::noteOn (1, 67, 0.5f) }, 1);
+        const int silent = samplesUntil ([&slot] { return slot.gain > 0.0f; });
+        EXPECT_NEAR (silent, r.latency, 1);
+        const int rise = samplesUntil ([&slot] { return slot.gain == 1.0f; });
+        EXPECT_NEAR (seconds (rise), 1.0 / 15.0, 0.5e-3);
         run ({}, 512);
-    EXPECT_GT (slot.gain, 0.0f);
-    for (int i = 0; i < 10; ++i)
-        run ({}, 512);
-    EXPECT_EQ (slot.gain, 1.0f);
-    EXPECT_EQ (slot.gainStep, 0.0f);
+        EXPECT_EQ (slot.gain, 1.0f); // and stays there
 
-    run ({ MidiMessage::noteOff (1, 67) }, 1);
-    EXPECT_FLOAT_EQ (slot.gainStep, -step);
-    for (int i = 0; i < 6; ++i)
-        run ({}, 512);
-    EXPECT_FALSE (slot.active);
-    EXPECT_EQ (slot.gain, 0.0f);
+        run ({ MidiMessage::noteOff (1, 67) }, 1); // the fall's first sample
+        const int fall = 1 + samplesUntil ([&slot] { return ! slot.active; });
+        EXPECT_NEAR (seconds (fall), 1.0 / 15.0, 0.5e-3);
+        EXPECT_EQ (slot.gain, 0.0f);
+    }
 }
 
 TEST_F (Midi, MultiModeRepeatedKeyWhileFadingIsDropped)

@@ -59,6 +59,17 @@ struct Session
 
     int latency() { return processor.getLatencySamples(); }
 
+    // Feeds noise one sample at a time until `done` holds, up to a second; returns the samples fed.
+    template <typename Condition>
+    int samplesUntil (Condition done)
+    {
+        const auto input = measure::noise (static_cast<size_t> (sampleRate), 4);
+        int samples = 0;
+        while (! done() && samples < static_cast<int> (input.size()))
+            runMono ({ input[static_cast<size_t> (samples++)] });
+        return samples;
+    }
+
     double sampleRate;
     MorvelanteAudioProcessor processor;
 };
@@ -177,24 +188,35 @@ TEST (ProcessBlock, MixerWeighsTheDelayedInputByOneMinusMix)
     }
 }
 
+// Single mode resting on zero shift crossfades to the plain delayed input over 50 ms, and from then
+// on the output is exactly the input N samples late; a wheel off centre (the timbre wheel too,
+// while it is switched off) brings the wet signal back over another 50 ms. At every rate: the
+// crossfade takes as long whatever the transform length.
 TEST (ProcessBlock, DefaultsRestOnTheDelayedInputWithin50ms)
 {
-    Session s; // Single mode, wheels centred, mixer at 1
-    const auto input = measure::noise (44100);
-    const auto output = s.runMono (input);
-    const int settled = 2048 + 2205 + 1;
-    for (size_t i = static_cast<size_t> (settled); i < output.size(); ++i)
-        ASSERT_EQ (output[i], input[i - 2048]) << i;
-
-    // Any wheel off centre (the timbre wheel too, while it is switched off) brings the wet
-    // signal back within another 50 ms.
-    for (const char* wheel : { "mainWheelPar", "timbWheelPar" })
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
     {
-        Session moved;
-        moved.runMono (measure::noise (8192, 2));
-        moved.set (wheel, 0.75f);
-        moved.runMono (measure::noise (2205 + 512, 3));
-        EXPECT_EQ (moved.processor.restFade, 0.0f) << wheel;
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        Session s (rate); // Single mode, wheels centred, mixer at 1
+        const auto input = measure::noise (static_cast<size_t> (rate));
+        const auto output = s.runMono (input);
+        const auto n = static_cast<size_t> (s.latency());
+        const auto delayedInput = [&] (size_t i) { return i < n ? 0.0f : input[i - n]; };
+
+        auto settled = output.size();
+        while (settled > 0 && output[settled - 1] == delayedInput (settled - 1))
+            --settled;
+        EXPECT_NEAR (static_cast<double> (settled) / rate, 0.05, 1e-3);
+
+        for (const char* wheel : { "mainWheelPar", "timbWheelPar" })
+        {
+            Session moved (rate);
+            moved.runMono (measure::noise (static_cast<size_t> (rate / 5), 2));
+            ASSERT_EQ (moved.processor.restFade, 1.0f) << wheel;
+            moved.set (wheel, 0.75f);
+            const int samples = moved.samplesUntil ([&moved] { return moved.processor.restFade == 0.0f; });
+            EXPECT_NEAR (samples / rate, 0.05, 1e-3) << wheel;
+        }
     }
 }
 
@@ -335,21 +357,26 @@ TEST (ProcessBlock, MultiNoteShorterThanTheLatencyNeverSounds)
         ASSERT_EQ (output[i], 0.0f) << i;
 }
 
+// Switching to Single mode fades the output in from silence over a fifth of a second, at every
+// rate. With the mixer at 0 and the wheel off centre (so no rest crossfade) the output is the
+// delayed input alone: a steady 0.5 comes out rising in a straight line to 0.5, and stays there.
 TEST (ProcessBlock, FadeInAfterSwitchingToSingleTakesAFifthOfASecond)
 {
-    Session s;
-    s.set ("mixerPar", 0.0f);
-    s.set ("mainWheelPar", 0.8f);
-    const std::vector<float> dc (4096, 0.5f);
-    s.runMono (dc);
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        Session s (rate);
+        s.set ("mixerPar", 0.0f);
+        s.set ("mainWheelPar", 0.8f);
+        s.runMono (std::vector<float> (static_cast<size_t> (s.latency()), 0.5f)); // fills the delay
 
-    s.processor.fadeGain = 0.0f;
-    const auto output = s.runMono (std::vector<float> (44100, 0.5f));
-    const float step = 5.0f / 44100.0f;
-    for (int i : { 0, 1, 100, 4410, 8819 })
-        EXPECT_NEAR (output[static_cast<size_t> (i)], 0.5f * static_cast<float> (i + 1) * step, 1e-4f) << i;
-    EXPECT_EQ (output[8821], 0.5f);
-    EXPECT_EQ (output[20000], 0.5f);
+        s.processor.fadeGain = 0.0f;
+        const auto output = s.runMono (std::vector<float> (static_cast<size_t> (0.3 * rate), 0.5f));
+        for (const double seconds : { 0.0, 0.05, 0.1, 0.15, 0.199 })
+            EXPECT_NEAR (output[static_cast<size_t> (seconds * rate)], 0.5 * seconds / 0.2, 1e-3) << seconds << " s";
+        for (auto i = static_cast<size_t> (0.201 * rate); i < output.size(); ++i)
+            ASSERT_EQ (output[i], 0.5f) << i;
+    }
 }
 
 TEST (ProcessBlock, InputLevel)
