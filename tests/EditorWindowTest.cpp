@@ -444,7 +444,7 @@ TEST (EditorWindow, AStateLoadedOnAnotherThreadSizesTheOpenWindowOnTheMessageThr
         window.editor->setVisible (true);
         window.tick();
         ASSERT_EQ (window.processor.uiHeight.load(), 512) << context;
-        const ResizeThreads resizes (*window.editor);
+        ResizeThreads resizes (*window.editor);
 
         const auto state = stateSavedAt (c.stored, c.toggle);
         std::thread hostThread ([&] { window.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });
