@@ -94,14 +94,18 @@ TEST (EditorWindow, OpensAtTheStoredHeightWithinItsLimits)
         { 578,    false, { 512, 578, 512, 1.0f } },
         { 578,    true,  { 1024, 578, 1024, 1.0f } },
         { 0,      true,  { 907, 512, 1024, 0.8857422f } },
-        // The lowest pitch half within the limits, and the next one up.
+        // The lowest pitch half a window opens at, and the next one up.
         { 362,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
         { 363,    false, { 321, 363, 512, 321.0f * 2.0f / 1024.0f } },
         // Heights at which the pitch half would be narrower than the limits, stored by a window
         // with both halves whose timbre half was then switched off by the host: the lowest
-        // pitch half within them.
+        // pitch half a window opens at.
         { 340,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
         { 320,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
+        // Stored by the pitch half at its smallest on the corner resizer, 320 x 361: the
+        // framework's constrainer rounds the width, where the truncated width at 361 is 319, so
+        // that window opens as 320 x 362 (and so does a window with both halves stored at 361
+        // whose timbre half was switched off).
         { 361,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
         // Heights no window of the plug-in can have, from a damaged or foreign state: the
         // nearest one within the limits.
