@@ -22,8 +22,10 @@ public:
 
     // The window size for a height at an aspect ratio: the width is the height times the ratio,
     // truncated. A height whose window would leave the resize limits is first moved to the
-    // nearest one whose window keeps them, so the pitch half is never lower than 362 (320 x 362);
-    // every other height is kept.
+    // nearest one whose window keeps them; every other height is kept. So a pitch half sized
+    // here is never lower than 362 (320 x 362). The corner resizer goes lower: the framework's
+    // constrainer rounds the width, and at its smallest makes 320 x 361, whose height 361 is
+    // stored like any other; a window opened at that stored height is 320 x 362.
     juce::Rectangle<int> sizeForHeight (int height, float aspectRatio);
 
     // The same for a height stored in the processor, where 0 means none stored and gives 512.

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "ServerPointer.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,14 +94,18 @@ TEST (EditorWindow, OpensAtTheStoredHeightWithinItsLimits)
         { 578,    false, { 512, 578, 512, 1.0f } },
         { 578,    true,  { 1024, 578, 1024, 1.0f } },
         { 0,      true,  { 907, 512, 1024, 0.8857422f } },
-        // The lowest pitch half within the limits, and the next one up.
+        // The lowest pitch half a window opens at, and the next one up.
         { 362,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
         { 363,    false, { 321, 363, 512, 321.0f * 2.0f / 1024.0f } },
         // Heights at which the pitch half would be narrower than the limits, stored by a window
         // with both halves whose timbre half was then switched off by the host: the lowest
-        // pitch half within them.
+        // pitch half a window opens at.
         { 340,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
         { 320,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
+        // Stored by the pitch half at its smallest on the corner resizer, 320 x 361: the
+        // framework's constrainer rounds the width, where the truncated width at 361 is 319, so
+        // that window opens as 320 x 362 (and so does a window with both halves stored at 361
+        // whose timbre half was switched off).
         { 361,    false, { 320, 362, 512, 320.0f * 2.0f / 1024.0f } },
         // Heights no window of the plug-in can have, from a damaged or foreign state: the
         // nearest one within the limits.
@@ -165,6 +170,151 @@ TEST (EditorWindow, ASmallPitchHalfWindowReopensAsItClosed)
     });
     reloaded.tick();
     expectSize (reloaded, { 320, 362, 512, 320.0f * 2.0f / 1024.0f }, "reloaded");
+}
+
+namespace
+{
+// The mouse events that reach a component, and where on the screen the last one was. A corner
+// resizer moves with the window it resizes before its listeners hear of the drag, so a drag is
+// placed by its offset from the press, as the resizer itself takes it.
+struct MouseEventsAt final : juce::MouseListener
+{
+    explicit MouseEventsAt (juce::Component& c) : component (c) { component.addMouseListener (this, false); }
+    ~MouseEventsAt() override { component.removeMouseListener (this); }
+
+    void mouseMove (const juce::MouseEvent& e) override { last = e.getScreenPosition().roundToInt(); }
+    void mouseDown (const juce::MouseEvent& e) override { ++downs; pressedAt = last = e.getScreenPosition().roundToInt(); }
+    void mouseDrag (const juce::MouseEvent& e) override { last = pressedAt + e.getOffsetFromDragStart(); }
+    void mouseUp (const juce::MouseEvent& e) override { ++ups; last = pressedAt + e.getOffsetFromDragStart(); }
+
+    juce::Component& component;
+    int downs = 0, ups = 0;
+    juce::Point<int> last, pressedAt;
+};
+
+juce::ResizableCornerComponent* cornerResizerOf (juce::Component& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* corner = dynamic_cast<juce::ResizableCornerComponent*> (child))
+            return corner;
+    return nullptr;
+}
+
+// Drags the window's corner resizer with the display's pointer, as a person does: onto the
+// corner, the left button down, a move in steps that asks for a window size, the button up.
+// Each event is waited for at the resizer before the next is sent.
+::testing::AssertionResult dragCornerTo (OpenWindow& window, ServerPointer& pointer, juce::Point<int> askedSize)
+{
+    auto* corner = cornerResizerOf (*window.editor);
+    if (corner == nullptr)
+        return ::testing::AssertionFailure() << "the window has no corner resizer";
+
+    MouseEventsAt events (*corner);
+    const auto sendPointerTo = [&pointer] (juce::Point<int> onScreen)
+    {
+        const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (onScreen);
+        pointer.moveTo (physical.x, physical.y);
+    };
+    const auto arrived = [&events] (juce::Point<int> onScreen, int downs, int ups)
+    {
+        return WindowTestSupport::runMessageLoopUntil ([&] { return events.last == onScreen && events.downs == downs && events.ups == ups; });
+    };
+
+    // Inside the corner's triangle, 4 pixels in from the window's bottom right: first from just
+    // outside the window, so that the pointer surely moves onto the corner.
+    const auto start = window.editor->localPointToGlobal (window.editor->getLocalBounds().getBottomRight() - juce::Point<int> (4, 4));
+    sendPointerTo (start + juce::Point<int> (10, 10));
+    sendPointerTo (start);
+    if (! arrived (start, 0, 0))
+        return ::testing::AssertionFailure() << "the pointer's move onto the corner never reached it";
+
+    pointer.pressLeft();
+    if (! arrived (start, 1, 0))
+        return ::testing::AssertionFailure() << "the button's press on the corner never reached it";
+
+    const auto by = askedSize - juce::Point<int> (window.editor->getWidth(), window.editor->getHeight());
+    constexpr int steps = 8;
+    for (int step = 1; step <= steps; ++step)
+    {
+        const auto at = start + by * step / steps;
+        sendPointerTo (at);
+        if (! arrived (at, 1, 0))
+            return ::testing::AssertionFailure() << "step " << step << " of the drag, to " << at.toString()
+                                                 << ", never reached the corner; the last event there was at " << events.last.toString();
+    }
+
+    const auto end = start + by;
+    pointer.releaseLeft();
+    if (! arrived (end, 1, 1))
+        return ::testing::AssertionFailure() << "the button's release never reached the corner";
+
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+// A person drags the window's corner; the height it is let go at is stored, and the window
+// reopens at it in the ratio of its layout, on the same instance and from its saved state in a
+// new one. The smallest pitch half the corner makes, 320 x 361, is lower than a window opened at
+// its height can be: it reopens as 320 x 362.
+TEST (EditorWindow, ACornerDragStoresTheHeightTheWindowReopensAt)
+{
+    const struct
+    {
+        const char* name;
+        bool timbre;
+        juce::Point<int> asked, dragged, reopened;
+    } cases[] = {
+        { "pitch half, lower",     false, { 354, 400 }, { 354, 400 }, { 354, 400 } },
+        { "both halves, higher",   true,  { 992, 560 }, { 992, 560 }, { 992, 560 } },
+        { "pitch half, smallest",  false, { 250, 250 }, { 320, 361 }, { 320, 362 } },
+        { "both halves, smallest", true,  { 400, 200 }, { 567, 320 }, { 566, 320 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const std::string name = c.name;
+        const auto ratio = c.timbre ? fullRatio : halfRatio;
+        const auto expectWindow = [&c, ratio] (OpenWindow& window, juce::Point<int> size, const std::string& context)
+        {
+            expectSize (window, { size.x, size.y, c.timbre ? 1024 : 512, static_cast<float> (size.x) * (c.timbre ? 1.0f : 2.0f) / 1024.0f },
+                        context);
+            EXPECT_NEAR (static_cast<float> (window.editor->getWidth()) / static_cast<float> (window.editor->getHeight()), ratio, 1.0f / 320.0f)
+                << context << ": the ratio of the layout is not kept";
+        };
+
+        juce::MemoryBlock state;
+        {
+            OpenWindow window;
+            switchTimbre (window, c.timbre);
+            // Room on the screen for the largest window with both halves.
+            window.showOnDesktop ({ 200, 200 });
+
+            ServerPointer pointer;
+            ASSERT_TRUE (pointer.isReady()) << "no X server with the test extension to move the pointer";
+            ASSERT_TRUE (WindowTestSupport::runMessageLoopUntil ([&] { return pointer.isViewable (window.editor->getWindowHandle()); }))
+                << name << ": the window never showed on the display";
+
+            ASSERT_TRUE (dragCornerTo (window, pointer, c.asked)) << name;
+            expectWindow (window, c.dragged, name + ", dragged");
+            EXPECT_EQ (window.processor.uiHeight.load(), c.dragged.y) << name << ": the height let go at is not stored";
+
+            // Closed and opened again on the same instance.
+            window.editor.reset();
+            window.editor.reset (dynamic_cast<MorvelanteAudioProcessorEditor*> (window.processor.createEditorIfNeeded()));
+            window.tick();
+            expectWindow (window, c.reopened, name + ", reopened");
+
+            window.processor.getStateInformation (state);
+        }
+
+        // Saved with the project and opened in a new instance.
+        OpenWindow reloaded (44100.0, [&state] (MorvelanteAudioProcessor& processor)
+        {
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        });
+        reloaded.tick();
+        expectWindow (reloaded, c.reopened, name + ", reopened from the saved state");
+    }
 }
 
 TEST (EditorWindow, ResizeLimitsAndAspectRatioInBothLayouts)
@@ -298,7 +448,7 @@ TEST (EditorWindow, AStateLoadedOnAnotherThreadSizesTheOpenWindowOnTheMessageThr
         window.editor->setVisible (true);
         window.tick();
         ASSERT_EQ (window.processor.uiHeight.load(), 512) << context;
-        const ResizeThreads resizes (*window.editor);
+        ResizeThreads resizes (*window.editor);
 
         const auto state = stateSavedAt (c.stored, c.toggle);
         std::thread hostThread ([&] { window.processor.setStateInformation (state.getData(), static_cast<int> (state.getSize())); });

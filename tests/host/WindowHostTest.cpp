@@ -61,10 +61,11 @@ protected:
     void SetUp() override
     {
         handleXErrorsAsAHostDoes();
+        // A failed load leaves no instance behind, and no pointers to the one it replaced.
         plugin = HostedPlugin::load (GetParam());
-        ASSERT_NE (plugin, nullptr) << "could not load " << HostedPlugin::pluginFile (GetParam()).getFullPathName();
         vst3 = dynamic_cast<Vst3Plugin*> (plugin.get());
         vst2 = dynamic_cast<Vst2Plugin*> (plugin.get());
+        ASSERT_NE (plugin, nullptr) << "could not load " << HostedPlugin::pluginFile (GetParam()).getFullPathName();
     }
 
     void TearDown() override
@@ -136,12 +137,22 @@ protected:
         return chunk;
     }
 
-    // Closes the window and the instance, and loads a new instance of the same plug-in with a state.
-    void reloadWith (const juce::MemoryBlock& state)
+    // Closes the window and the instance, and loads a new instance of the same plug-in; returns
+    // whether it loaded (SetUp has reported the failure if not), which the caller asserts.
+    [[nodiscard]] bool restart()
     {
         TearDown();
         SetUp();
+        return plugin != nullptr;
+    }
+
+    // The same, and the new instance takes a state.
+    [[nodiscard]] bool reloadWith (const juce::MemoryBlock& state)
+    {
+        if (! restart())
+            return false;
         plugin->setState (state);
+        return true;
     }
 
     std::unique_ptr<HostedPlugin> plugin;
@@ -218,14 +229,13 @@ TEST_P (WindowHostTest, SwitchingTheTimbreHalfOffKeepsTheLimitsAndTheWindowReope
         EXPECT_EQ (runUntilSize (*window, closed), describe (closed)) << context << ", reopened";
 
         // Saved with the project and opened in a new instance.
-        reloadWith (plugin->getState());
+        ASSERT_TRUE (reloadWith (plugin->getState())) << context << ": no new instance to reopen the saved state in";
         window = open();
         ASSERT_NE (window, nullptr) << context;
         EXPECT_EQ (runUntilSize (*window, closed), describe (closed)) << context << ", reopened from the saved state";
 
         // The next case starts from a new instance.
-        TearDown();
-        SetUp();
+        ASSERT_TRUE (restart()) << context << ": no new instance for the next case";
     }
 }
 
