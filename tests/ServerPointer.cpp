@@ -1,18 +1,5 @@
 #include "ServerPointer.h"
 
-#ifdef _WIN32
-
-// Windows has no X server: nothing is ever ready.
-ServerPointer::ServerPointer() = default;
-ServerPointer::~ServerPointer() = default;
-bool ServerPointer::isViewable (void*) const { return false; }
-void ServerPointer::moveTo (int, int) {}
-void ServerPointer::pressLeft() {}
-void ServerPointer::releaseLeft() {}
-void ServerPointer::setLeftButton (bool) {}
-
-#else
-
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -97,5 +84,3 @@ void ServerPointer::setLeftButton (bool down)
     leftDown = down;
     send (display);
 }
-
-#endif
