@@ -44,6 +44,82 @@ struct DialRig
     MorvelanteAudioProcessor processor;
     FollowDial dial;
 };
+
+// The value text as paint leaves it over the dial's clear middle, where its alpha is the glyphs'
+// coverage at the text's opacity; measured where the text is written, inside the wheel's ring.
+struct TextInk
+{
+    juce::Image image;
+    juce::Rectangle<int> box;   // around the pixels at least half covered
+    double total = 0.0;         // the summed alpha of every pixel measured
+};
+
+// The value text's place in a dial of the given size: centred, 0.8 of its width and a quarter of
+// its height.
+juce::Rectangle<float> valueArea (int size)
+{
+    const auto s = static_cast<float> (size);
+    return { 0.1f * s, 0.375f * s, 0.8f * s, 0.25f * s };
+}
+
+// How far from the middle of the wheel artwork, as a share of its size, nothing of it is drawn.
+constexpr float clearMiddle = 0.4f;
+
+TextInk inkOf (const juce::Image& image, int size)
+{
+    constexpr int halfCovered = 51;   // 0.4 opacity x 255 / 2
+    TextInk ink { image, {}, 0.0 };
+    const auto area = valueArea (size).getSmallestIntegerContainer();
+    const auto middle = area.toFloat().getCentre();
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            if (middle.getDistanceFrom ({ static_cast<float> (x) + 0.5f, static_cast<float> (y) + 0.5f })
+                >= clearMiddle * static_cast<float> (size))
+                continue;
+
+            const auto alpha = image.getPixelAt (x, y).getAlpha();
+            ink.total += alpha;
+            if (alpha >= halfCovered)
+                ink.box = ink.box.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.box.getUnion ({ x, y, 1, 1 });
+        }
+    return ink;
+}
+
+// The same text drawn as it should be: in the embedded Play Bold, a sixth of the dial's height,
+// white smoke at 0.4 opacity, centred in the value's place.
+juce::Image valueTextAsItShouldBe (const juce::String& text, int size)
+{
+    juce::Image image (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (image);
+    const auto face = juce::Typeface::createSystemTypefaceFor (BinaryData::PlayBold_ttf,
+                                                              static_cast<size_t> (BinaryData::PlayBold_ttfSize));
+    g.setFont (juce::Font (face).withHeight (static_cast<float> (size) / 6.0f));
+    g.setColour (juce::Colour (0xfff5f5f5));
+    g.setOpacity (0.4f);
+    g.drawText (text, valueArea (size), juce::Justification::centred, true);
+    return image;
+}
+
+// How far two drawings of a text differ in shape, laid over each other at their boxes' top left
+// corners: the summed alpha difference over the ink of the second.
+double shapeDifference (const TextInk& drawn, const TextInk& expected)
+{
+    const auto width = juce::jmax (drawn.box.getWidth(), expected.box.getWidth()) + 2;
+    const auto height = juce::jmax (drawn.box.getHeight(), expected.box.getHeight()) + 2;
+    const auto alphaAt = [] (const TextInk& ink, int dx, int dy)
+    {
+        const auto x = ink.box.getX() + dx, y = ink.box.getY() + dy;
+        return juce::isPositiveAndBelow (x, ink.image.getWidth()) && juce::isPositiveAndBelow (y, ink.image.getHeight())
+                   ? static_cast<double> (ink.image.getPixelAt (x, y).getAlpha()) : 0.0;
+    };
+
+    double difference = 0.0;
+    for (int dy = -1; dy < height - 1; ++dy)
+        for (int dx = -1; dx < width - 1; ++dx)
+            difference += std::abs (alphaAt (drawn, dx, dy) - alphaAt (expected, dx, dy));
+    return difference / expected.total;
+}
 } // namespace
 
 // Each dial shows its own wheel's value: the range of the other wheel is set apart from its own.
@@ -218,6 +294,62 @@ TEST (FollowDial, WritesTheValueAndTheVersionLineWhereTheyBelong)
     EXPECT_GT (lightPixelsIn (inItsPhase, valueRow), 100) << "the value text";
     EXPECT_GT (lightPixelsIn (inItsPhase, versionRow), 100) << "the version line";
     EXPECT_EQ (lightPixelsIn (inItsPhase, inside), lightPixelsIn (inItsPhase, valueRow) + lightPixelsIn (inItsPhase, versionRow));
+}
+
+// The value text as the user sees it, against the same text drawn in the dial's face at a sixth of
+// its height: as many rows high, in the same place and of the same shape. Another face, or a size
+// that is not a sixth of the dial's, is a different drawing.
+TEST (FollowDial, DrawsTheValueInPlayBoldAtASixthOfItsHeight)
+{
+    // The text is measured in the dial's clear middle, where the wheel artwork leaves the dial
+    // transparent at any angle.
+    const auto wheel = juce::ImageCache::getFromMemory (BinaryData::followWheel_png, BinaryData::followWheel_pngSize);
+    const auto middle = wheel.getBounds().toFloat().getCentre();
+    for (int y = 0; y < wheel.getHeight(); ++y)
+        for (int x = 0; x < wheel.getWidth(); ++x)
+        {
+            const auto distance = middle.getDistanceFrom ({ static_cast<float> (x) + 0.5f, static_cast<float> (y) + 0.5f });
+            if (distance < clearMiddle * static_cast<float> (wheel.getWidth()))
+            {
+                ASSERT_EQ (wheel.getPixelAt (x, y).getAlpha(), 0) << "the wheel artwork at " << x << ", " << y;
+            }
+        }
+
+    // The panel's dials are 223 square; the others show that the size follows the dial's.
+    const struct { int size; double range, position; const char* text; } cases[] = {
+        { 223, 24.0, 0.0,   "-12.00" },
+        { 223, 12.0, 0.75,  "3.00" },
+        { 223, 12.0, 0.5,   "0.00" },
+        { 120, 2.0,  0.625, "0.25" },
+        { 400, 48.0, 0.9,   "19.20" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.text << " on a dial of " << c.size << " px");
+        DialRig rig;
+        rig.dial.setSize (c.size, c.size);
+        rig.follow (rig.processor.pitchFollower, c.range, c.position);
+        ASSERT_EQ (rig.dial.valueText(), c.text);
+        ASSERT_FALSE (rig.dial.isVersionLineShown());
+
+        const auto drawn = inkOf (EditorTestSupport::render (rig.dial), c.size);
+        const auto expected = inkOf (valueTextAsItShouldBe (c.text, c.size), c.size);
+        ASSERT_FALSE (expected.box.isEmpty());
+        ASSERT_FALSE (drawn.box.isEmpty()) << "no value text drawn";
+
+        EXPECT_NEAR (drawn.box.getHeight(), expected.box.getHeight(), 1)
+            << "the value text is " << drawn.box.getHeight() << " rows high; in Play Bold at a sixth of the dial's height, "
+            << expected.box.getHeight() << " rows";
+        const auto offset = drawn.box.getPosition() - expected.box.getPosition();
+        EXPECT_TRUE (std::abs (offset.x) <= 1 && std::abs (offset.y) <= 1)
+            << "the value text's top left corner is at " << drawn.box.getPosition().toString() << ", expected at "
+            << expected.box.getPosition().toString();
+
+        const auto difference = shapeDifference (drawn, expected);
+        EXPECT_LT (difference, 0.1) << "the value text's glyphs differ from Play Bold's at a sixth of the dial's height by "
+                                    << juce::roundToInt (100.0 * difference) << " % of their ink";
+    }
 }
 
 TEST (FollowDial, DrawsTheWheelImageTurnedToThePosition)
