@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace
@@ -216,6 +217,57 @@ TEST (ProcessBlock, DefaultsRestOnTheDelayedInputWithin50ms)
             moved.set (wheel, 0.75f);
             const int samples = moved.samplesUntil ([&moved] { return moved.processor.restFade == 0.0f; });
             EXPECT_NEAR (samples / rate, 0.05, 1e-3) << wheel;
+        }
+    }
+}
+
+// A wheel moved glides the sound to it in the same time at every rate. The wheel's value is
+// smoothed first, with a time constant of 200 samples at 44.1 kHz (4.535 ms); the follower then
+// adds, at full gravity and no inertia, a lag of its own of 250 samples at 44.1 kHz (5.67 ms), so
+// that the shift the voices get is half way there 8.54 ms after the move. Both wheels, the timbre
+// wheel switched on as a user has it when turning it.
+TEST (ProcessBlock, AWheelGlidesToItsValueInTheSameTimeAtEveryRate)
+{
+    struct Wheel
+    {
+        const char* name;
+        const char* wheel;
+        const char* gravity;
+        const char* inertia;
+        WheelFollower MorvelanteAudioProcessor::* follower;
+        float ShiftEngine::* shift;
+    };
+    const Wheel wheels[] = {
+        { "pitch", "mainWheelPar", "mainGravityPar", "mainInertiaPar", &MorvelanteAudioProcessor::pitchFollower, &ShiftEngine::pitchSemitones },
+        { "timbre", "timbWheelPar", "timbGravityPar", "timbInertiaPar", &MorvelanteAudioProcessor::timbreFollower, &ShiftEngine::timbreSemitones },
+    };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (const auto& w : wheels)
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << w.name << " wheel");
+            Session s (rate, 2, { { w.gravity, 1.0f }, { w.inertia, 0.0f }, { "toggleSize", 1.0f } });
+            const auto& follower = s.processor.*w.follower;
+            const float& semitones = (*s.processor.engine).*w.shift;
+            ASSERT_EQ (follower.target, 0.5);
+            s.set (w.wheel, 0.75f); // 3 semitones up on the default 12-semitone range
+
+            const double smoothedMark = 0.5 + 0.25 * (1.0 - std::exp (-1.0));
+            double smoothedMs = -1.0, halfShiftMs = -1.0;
+            for (int i = 1; i <= static_cast<int> (0.1 * rate); ++i)
+            {
+                s.runMono ({ 0.0f });
+                const double ms = 1000.0 * i / rate;
+                if (smoothedMs < 0.0 && follower.target >= smoothedMark)
+                    smoothedMs = ms;
+                if (halfShiftMs < 0.0 && semitones >= 1.5f)
+                    halfShiftMs = ms;
+            }
+
+            EXPECT_NEAR (smoothedMs, 4.535, 0.03) << "ms until the smoothed wheel value has come 1 - 1/e of the way";
+            EXPECT_NEAR (halfShiftMs, 8.54, 0.05) << "ms until the shift is half way to the wheel";
+            EXPECT_NEAR (semitones, 3.0f, 1e-3f) << "semitones of shift 0.1 s after the move";
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -235,4 +236,58 @@ TEST (ShiftEngine, MultiModeSumsTheSoundingSlotsByTheirGains)
         heard = heard || out[0] != 0.0f;
     }
     EXPECT_TRUE (heard);
+}
+
+// The voices the processor builds make their decisions by frequency in Hz at every rate, whatever
+// the transform length: a bin belongs wholly to the low synthesis band up to 700 Hz and not at all
+// from 1000 Hz on, and counts as a transient when its magnitude more than doubles from one
+// analysis to the next up to 200 Hz, or grows by more than a quarter from 500 Hz on. Each edge lies
+// within one bin of its frequency, and all eight voices decide alike.
+TEST (ShiftEngine, VoicesSplitTheBandsAndJudgeTransientsInHzAtEveryRate)
+{
+    const struct { double hz; const char* what; } edges[] = {
+        { 700.0, "the last bin wholly in the low band" },
+        { 1000.0, "the first bin with no share in the low band" },
+        { 200.0, "the last bin whose transients double" },
+        { 500.0, "the first bin whose transients grow by a quarter" },
+    };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        MorvelanteAudioProcessor processor;
+        processor.prepareToPlay (rate, 256);
+        const auto& engine = *processor.engine;
+        const int bins = engine.fftSize / 2;
+        const double binHz = rate / engine.fftSize;
+
+        // The frequency of the last bin of the run that starts at bin 0 with `value`, and of the
+        // first bin of the run that ends at the last bin with it; -1 without such a run.
+        const auto lastFromBottom = [bins, binHz] (const float* table, float value)
+        {
+            int k = 0;
+            while (k + 1 < bins && table[k + 1] == value)
+                ++k;
+            return table[0] == value ? k * binHz : -1.0;
+        };
+        const auto firstToTop = [bins, binHz] (const float* table, float value)
+        {
+            int k = bins - 1;
+            while (k > 0 && table[k - 1] == value)
+                --k;
+            return table[bins - 1] == value ? k * binHz : -1.0;
+        };
+        const auto edgesOf = [&] (const ShiftVoice& voice)
+        {
+            return std::array<double, 4> { lastFromBottom (voice.bandMask, 1.0f), firstToTop (voice.bandMask, 0.0f),
+                                           lastFromBottom (voice.transientThreshold, 2.0f),
+                                           firstToTop (voice.transientThreshold, 1.25f) };
+        };
+
+        const auto found = edgesOf (*engine.voices[0]);
+        for (size_t e = 0; e < found.size(); ++e)
+            EXPECT_NEAR (found[e], edges[e].hz, binHz) << "Hz, " << edges[e].what << ", with bins " << binHz << " Hz apart";
+        for (size_t index = 1; index < engine.voices.size(); ++index)
+            EXPECT_EQ (edgesOf (*engine.voices[index]), found) << "Hz, the edges of voice " << index << " against voice 0";
+    }
 }
