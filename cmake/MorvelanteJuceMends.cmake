@@ -9,9 +9,18 @@
 # <juce_audio_processors/format_types/juce_VST3Common.h>, a header that includes nothing itself,
 # so a copy of it with that one line changed, ahead of JUCE's modules on the wrapper target's
 # include path, takes its place in the wrapper and nowhere else.
-function(morvelante_mend_vst3_input_mapping target)
-    set(header "juce_audio_processors/format_types/juce_VST3Common.h")
-    set(original "${JUCE_MODULES_DIR}/${header}")
+#
+# The copy is made by the build, as an output the wrapper's object file depends on: a copy that is
+# missing, or that a changed JUCE header or mend makes differ, is made again before the wrapper is
+# compiled, and the wrapper is compiled again against it. (Written only at configure time, a lost
+# copy let the wrapper fall back on JUCE's own header without a word.) The build runs this file in
+# script mode for it: cmake -DORIGINAL=... -DMENDED=... -P MorvelanteJuceMends.cmake
+
+set(MORVELANTE_VST3_COMMON_HEADER "juce_audio_processors/format_types/juce_VST3Common.h")
+
+# Reads JUCE's header at `original` and gives its text with the mend made; stops with a message
+# when the line to mend is not there exactly once.
+function(morvelante_mended_vst3_common original out_text)
     set(copying "const auto mapping = map[busIndex];")
     set(referring "const auto& mapping = map[busIndex];")
 
@@ -26,13 +35,53 @@ function(morvelante_mend_vst3_input_mapping target)
             "whether its VST3 wrapper still allocates there, then adapt or drop the mend.")
     endif()
     string(REPLACE "${copying}" "${referring}" source "${source}")
+    set(${out_text} "${source}" PARENT_SCOPE)
+endfunction()
 
-    # Written only when it changes, so that configuring again rebuilds nothing.
-    set(mended "${CMAKE_BINARY_DIR}/juce-mends/${target}")
-    file(WRITE "${mended}/${header}.new" "${source}")
-    configure_file("${mended}/${header}.new" "${mended}/${header}" COPYONLY)
-    file(REMOVE "${mended}/${header}.new")
+if(CMAKE_SCRIPT_MODE_FILE)
+    # The build step: writes the mended copy whole or not at all.
+    morvelante_mended_vst3_common("${ORIGINAL}" source)
+    file(WRITE "${MENDED}.new" "${source}")
+    file(RENAME "${MENDED}.new" "${MENDED}")
+    return()
+endif()
+
+function(morvelante_mend_vst3_input_mapping target)
+    # The wrapper's source, as JUCE's plug-in client gives it to the target, and the header from
+    # the same modules folder, which is the one its include path finds.
+    get_target_property(wrapper juce::juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    list(FILTER wrapper INCLUDE REGEX "/juce_audio_plugin_client/juce_audio_plugin_client_VST3\\.cpp$")
+    list(LENGTH wrapper found)
+    if(NOT found EQUAL 1)
+        message(FATAL_ERROR "JUCE's VST3 wrapper source (juce_audio_plugin_client_VST3.cpp) was not found "
+                            "once among the sources of juce::juce_audio_plugin_client_VST3: the mend in "
+                            "${CMAKE_CURRENT_FUNCTION_LIST_FILE} cannot be tied to it.")
+    endif()
+    cmake_path(GET wrapper PARENT_PATH client_module)
+    cmake_path(GET client_module PARENT_PATH modules)
+    set(original "${modules}/${MORVELANTE_VST3_COMMON_HEADER}")
+    set(mended_dir "${CMAKE_BINARY_DIR}/juce-mends/${target}")
+    set(mended "${mended_dir}/${MORVELANTE_VST3_COMMON_HEADER}")
+
+    # Checked at configure time too, so that a JUCE the mend does not fit stops the configure with
+    # the message; a changed header configures again.
+    morvelante_mended_vst3_common("${original}" unused)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
 
-    target_include_directories(${target} BEFORE PRIVATE "${mended}")
+    add_custom_command(
+        OUTPUT "${mended}"
+        COMMAND "${CMAKE_COMMAND}" "-DORIGINAL=${original}" "-DMENDED=${mended}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+        DEPENDS "${original}" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+        COMMENT "Mending JUCE's ${MORVELANTE_VST3_COMMON_HEADER} for ${target}"
+        VERBATIM)
+    add_custom_target(${target}_JuceMends DEPENDS "${mended}")
+    add_dependencies(${target} ${target}_JuceMends)
+
+    # The target's dependency only orders the build; the wrapper's object file must also be
+    # compiled again when the copy is made again. (The property is the source file's, in the
+    # target's directory: another plug-in format there that compiles the same file, with the
+    # VST3 wrapper switched off, gets the dependency too.)
+    set_property(SOURCE "${wrapper}" TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS "${mended}")
+
+    target_include_directories(${target} BEFORE PRIVATE "${mended_dir}")
 endfunction()

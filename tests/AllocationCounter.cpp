@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -90,11 +91,23 @@ void AllocationCounter::noteAllocation() noexcept { ++allocationsOnThisThread; }
 void AllocationCounter::noteFree() noexcept { ++freesOnThisThread; }
 #endif
 
-bool AllocationCounter::available() noexcept { return MORVELANTE_COUNT_ALLOCATIONS != 0; }
+bool AllocationCounter::canCount() noexcept { return MORVELANTE_COUNT_ALLOCATIONS != 0; }
+
+bool AllocationCounter::watchThisProgram() noexcept
+{
+   #if defined(_WIN32)
+    return watchModule (GetModuleHandleW (nullptr));
+   #else
+    return watchModule (nullptr);
+   #endif
+}
 
 #if MORVELANTE_COUNT_ALLOCATIONS && defined(_WIN32)
 namespace
 {
+// Set once a module's import table points at the counting functions: before that nothing counts.
+std::atomic<bool> aModuleIsWatched { false };
+
 // What a module's import table pointed at before it was watched, for the counting functions to
 // call on. Every watched module must import the same functions (the one C runtime, the system's
 // heap), or their calls would end up in the wrong allocator.
@@ -228,9 +241,15 @@ bool AllocationCounter::watchModule (void* moduleHandle) noexcept
             ++watched;
         }
     }
-    return watched > 0;
+    if (watched == 0)
+        return false;
+    aModuleIsWatched.store (true, std::memory_order_relaxed);
+    return true;
 }
+
+bool AllocationCounter::available() noexcept { return aModuleIsWatched.load (std::memory_order_relaxed); }
 #else
+bool AllocationCounter::available() noexcept { return canCount(); }
 bool AllocationCounter::watchModule (void*) noexcept { return available(); }
 #endif
 

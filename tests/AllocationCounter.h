@@ -20,13 +20,24 @@ public:
     // on the heap and is not counted).
     int64_t frees() const noexcept;
 
-    // False in builds where the counting replacements are left out (sanitizers bring their own
-    // allocator).
+    // Whether heap calls are counted now. With glibc they are from the start; on Windows only once
+    // watchModule has watched a module (and then only that module's calls: a test that counts code
+    // in another module watches that one too). A test that finds this false counts nothing and
+    // must say so.
     static bool available() noexcept;
+
+    // Whether this build can count at all: false where the counting replacements are left out
+    // (sanitizers bring their own allocator).
+    static bool canCount() noexcept;
 
     // Makes a loaded module's heap calls counted; returns whether they are. Where the replacements
     // see every module this does nothing and returns available().
     static bool watchModule (void* moduleHandle) noexcept;
+
+    // Makes the heap calls of this program's own code counted: on Windows those of its executable
+    // (a program linked statically into one module is then counted whole), elsewhere they are
+    // already. Returns whether they are.
+    static bool watchThisProgram() noexcept;
 
     static void noteAllocation() noexcept;
     static void noteFree() noexcept;

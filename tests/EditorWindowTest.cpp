@@ -172,6 +172,8 @@ TEST (EditorWindow, ASmallPitchHalfWindowReopensAsItClosed)
     expectSize (reloaded, { 320, 362, 512, 320.0f * 2.0f / 1024.0f }, "reloaded");
 }
 
+// The display's pointer is moved through the X server: Windows builds leave this test out.
+#ifndef _WIN32
 namespace
 {
 // The mouse events that reach a component, and where on the screen the last one was. A corner
@@ -316,6 +318,8 @@ TEST (EditorWindow, ACornerDragStoresTheHeightTheWindowReopensAt)
         expectWindow (reloaded, c.reopened, name + ", reopened from the saved state");
     }
 }
+
+#endif
 
 TEST (EditorWindow, ResizeLimitsAndAspectRatioInBothLayouts)
 {

@@ -385,9 +385,7 @@ TEST_P (HartleySizes, ForwardWithWorkingStorageIsBitIdenticalToForward)
         auto expected = x;
         t.forward (expected.data());
 
-        const AllocationCounter counter;
         t.forward (x.data(), work.data());
-        EXPECT_EQ (counter.count(), 0);
         ASSERT_TRUE (sameBits (x, expected)) << "seed " << seed << ", eight lanes " << eightLanes;
     }
 }
@@ -424,11 +422,7 @@ TEST_P (HartleySizes, InverseFourIsBitIdenticalToFourSingleInverses)
         SCOPED_TRACE (eightLanes ? "eight lanes" : "four lanes");
         t.eightLanes = eightLanes;
         std::fill (frames.begin(), frames.end(), 0.0f);
-        {
-            const AllocationCounter counter;
-            t.inverseFour (interleaved.data(), frames.data());
-            EXPECT_EQ (counter.count(), 0);
-        }
+        t.inverseFour (interleaved.data(), frames.data());
 
         EXPECT_TRUE (sameBits (interleaved, before)) << "the spectra are left as they were";
 
@@ -446,6 +440,33 @@ TEST_P (HartleySizes, InverseFourIsBitIdenticalToFourSingleInverses)
 
         for (size_t lane = 0; lane < 4; ++lane)
             EXPECT_EQ (frames[4 * (size_t) n + lane], 0.0f) << "the group after the last is not written";
+    }
+}
+
+// The voices transform on the audio thread: no way through the transform touches the heap.
+TEST_P (HartleySizes, TransformsDoNotAllocate)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "allocation counting is not available in this build";
+
+    const int n = GetParam();
+    HartleyTransform t (n);
+    auto x = randomSignal (n, 3u);
+    std::vector<float> work ((size_t) n), interleaved (4 * (size_t) n), frames (4 * (size_t) n + 4);
+    for (size_t i = 0; i < interleaved.size(); ++i)
+        interleaved[i] = x[i / 4];
+
+    for (const bool eightLanes : passWidthsHere (t))
+    {
+        t.eightLanes = eightLanes;
+        const AllocationCounter counter;
+        t.forward (x.data());
+        t.inverse (x.data());
+        t.forward (x.data(), work.data());
+        t.inverseFour (interleaved.data(), frames.data());
+        const auto allocations = counter.count(), frees = counter.frees(); // before a failure's message allocates
+        EXPECT_EQ (allocations, 0) << "eight lanes " << eightLanes;
+        EXPECT_EQ (frees, 0) << "eight lanes " << eightLanes;
     }
 }
 
@@ -507,15 +528,3 @@ TEST_P (HartleyVoiceSizes, InverseIsTheUnscaledInverseDftOfThePairedSpectrum)
 }
 
 INSTANTIATE_TEST_SUITE_P (VoiceSizes, HartleyVoiceSizes, ::testing::Values (2048, 4096, 8192));
-
-TEST_P (HartleyVoiceSizes, ForwardAndInverseDoNotAllocate)
-{
-    const int n = GetParam();
-    HartleyTransform t (n);
-    auto x = randomSignal (n, 3u);
-
-    const AllocationCounter counter;
-    t.forward (x.data());
-    t.inverse (x.data());
-    EXPECT_EQ (counter.count(), 0);
-}

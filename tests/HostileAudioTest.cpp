@@ -109,6 +109,9 @@ struct Rig
 // after each prepare the dry signal comes out exactly the reported latency later.
 TEST (HostileAudio, LatencyIsTheMeasuredDelayAtEveryRateAndBlockPattern)
 {
+    if (! AllocationCounter::available())
+        std::cerr << "allocation counting is not available in this build; checking the latency only\n";
+
     for (const int channels : { 2, 1 })
     {
         Rig rig (channels);

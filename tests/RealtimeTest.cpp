@@ -70,7 +70,7 @@ TEST (Realtime, ProcessBlockNeverAllocatesAfterPrepare)
 TEST (Realtime, CounterSeesAllocations)
 {
     if (! AllocationCounter::available())
-        GTEST_SKIP();
+        GTEST_SKIP() << "allocation counting is not available in this build";
     const AllocationCounter counter;
     int* volatile p = new int (3);
     delete p;

@@ -1,3 +1,5 @@
+#include "AllocationCounter.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,9 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    // The plug-in's code is linked into this program: on Windows its heap calls are counted once
+    // the program's own module is watched. Where that fails the counting tests say they skip.
+    AllocationCounter::watchThisProgram();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -184,7 +184,7 @@ class RealtimeHostTest : public ::testing::TestWithParam<Format>
 // in is set when the plug-in is prepared; the switches during the run go through too).
 TEST_P (RealtimeHostTest, TheAudioThreadNeverTouchesTheHeap)
 {
-    if (! AllocationCounter::available())
+    if (! AllocationCounter::canCount())
         GTEST_SKIP() << "heap calls cannot be counted in this build";
 
     for (const int blockSize : { 256, 1000 })
