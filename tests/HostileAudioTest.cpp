@@ -195,12 +195,14 @@ TEST (HostileAudio, EmptyBlocksChangeNothing)
     BlockSizes sizes (5);
     std::vector<float> output;
     juce::MidiBuffer midi;
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::AudioBuffer<float> noChannels (0, 64);
     for (size_t start = 0; start < input.size(); start += 100)
     {
-        juce::AudioBuffer<float> empty (2, 0);
+        const AllocationCounter counter;
         rig.processor.processBlock (empty, midi);
-        juce::AudioBuffer<float> noChannels (0, 64);
         rig.processor.processBlock (noChannels, midi);
+        rig.allocations += counter.count();
 
         const auto part = rig.run (std::vector<float> (input.begin() + static_cast<long> (start),
                                                        input.begin() + static_cast<long> (std::min (start + 100, input.size()))),
@@ -208,4 +210,9 @@ TEST (HostileAudio, EmptyBlocksChangeNothing)
         output.insert (output.end(), part.begin(), part.end());
     }
     EXPECT_EQ (measure::delayOf (input, output, 2048), 2048);
+
+    // The defaults hold both wheels at rest in Single mode, so the crossfade to the plain delayed
+    // input ran to its end in these blocks; neither they nor the empty ones touched the heap.
+    EXPECT_EQ (rig.processor.restFade, 1.0f);
+    EXPECT_EQ (rig.allocations, 0);
 }
