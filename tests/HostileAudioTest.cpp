@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -137,8 +139,9 @@ TEST (HostileAudio, LatencyIsTheMeasuredDelayAtEveryRateAndBlockPattern)
 }
 
 // The wet path at full tilt: both wheels off centre with the timbre wheel on, Multi mode with
-// notes coming and going, pitch bends, then silence long enough for every decay to reach the
-// denormal range; prepare comes again in the middle of it at the same rate.
+// notes coming and going (chords of one note more than there are voices, each let go before the
+// next), pitch bends, then silence long enough for every decay to reach the denormal
+// range; prepare comes again in the middle of it at the same rate.
 TEST (HostileAudio, OutputIsAlwaysNormalOrZeroAndNothingAllocates)
 {
     if (! AllocationCounter::available())
@@ -166,22 +169,44 @@ TEST (HostileAudio, OutputIsAlwaysNormalOrZeroAndNothingAllocates)
             for (size_t i = length / 2; i < length; ++i)
                 signal[i] = 0.0f;
 
-            const auto notes = [] (int index, juce::MidiBuffer& midi) {
-                if (index % 7 == 0)
-                    midi.addEvent (juce::MidiMessage::noteOn (1, 30 + (index * 5) % 70, 0.8f), 0);
-                if (index % 7 == 3)
-                    midi.addEvent (juce::MidiMessage::noteOff (1, 30 + ((index - 7) * 5) % 70), 0);
+            // Every third block brings a chord of nine notes, a fourth higher each time: the
+            // ninth finds all eight slots taken and is dropped (later chords may also find keys
+            // and slots still fading out from the one before). Two blocks later the whole chord
+            // is let go, the dropped note too, and its slots fade out.
+            int fullChords = 0, freedSlots = 0;
+            std::array<bool, 8> wasActive {};
+            const auto notes = [&] (int index, juce::MidiBuffer& midi) {
+                static constexpr int chord[] = { 0, 2, 4, 5, 7, 9, 11, 12, 14 };
+                const int root = 30 + (index / 3 * 5) % 50;
+                if (index % 3 == 0)
+                    for (const int step : chord)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, root + step, 0.8f), 0);
+                if (index % 3 == 2)
+                    for (const int step : chord)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, root + step), 0);
                 if (index % 11 == 0)
                     midi.addEvent (juce::MidiMessage::pitchWheel (1, (index * 977) % 16384), 0);
+
+                // What the blocks so far have left in the slots.
+                const auto& slots = rig.processor.voiceSlots;
+                fullChords += std::all_of (slots.begin(), slots.end(), [] (const VoiceSlot& slot) { return slot.active; }) ? 1 : 0;
+                for (size_t k = 0; k < slots.size(); ++k)
+                {
+                    freedSlots += wasActive[k] && ! slots[k].active ? 1 : 0;
+                    wasActive[k] = slots[k].active;
+                }
             };
 
             rig.processor.prepareToPlay (rate, largestBlock);
             rig.run (signal, sizes, notes);
             rig.processor.prepareToPlay (rate, largestBlock); // again, without a release
+            wasActive = {};
             rig.run (signal, sizes, notes);
 
             EXPECT_EQ (rig.allocations, 0) << rate << " Hz, " << channels << " channel(s)";
             EXPECT_EQ (rig.badSamples, 0) << rate << " Hz, " << channels << " channel(s)";
+            EXPECT_GT (fullChords, 0) << rate << " Hz, " << channels << " channel(s): no chord ever took every slot";
+            EXPECT_GT (freedSlots, 0) << rate << " Hz, " << channels << " channel(s): no released note ever faded out";
         }
     }
 }
@@ -198,12 +223,14 @@ TEST (HostileAudio, EmptyBlocksChangeNothing)
     BlockSizes sizes (5);
     std::vector<float> output;
     juce::MidiBuffer midi;
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::AudioBuffer<float> noChannels (0, 64);
     for (size_t start = 0; start < input.size(); start += 100)
     {
-        juce::AudioBuffer<float> empty (2, 0);
+        const AllocationCounter counter;
         rig.processor.processBlock (empty, midi);
-        juce::AudioBuffer<float> noChannels (0, 64);
         rig.processor.processBlock (noChannels, midi);
+        rig.allocations += counter.count();
 
         const auto part = rig.run (std::vector<float> (input.begin() + static_cast<long> (start),
                                                        input.begin() + static_cast<long> (std::min (start + 100, input.size()))),
@@ -211,4 +238,9 @@ TEST (HostileAudio, EmptyBlocksChangeNothing)
         output.insert (output.end(), part.begin(), part.end());
     }
     EXPECT_EQ (measure::delayOf (input, output, 2048), 2048);
+
+    // The defaults hold both wheels at rest in Single mode, so the crossfade to the plain delayed
+    // input ran to its end in these blocks; neither they nor the empty ones touched the heap.
+    EXPECT_EQ (rig.processor.restFade, 1.0f);
+    EXPECT_EQ (rig.allocations, 0);
 }
