@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "FormatParam.h"
+#include "HostXErrors.h"
 #include "MessageLoop.h"
 #include "SignalAnalysis.h"
 
@@ -28,9 +29,10 @@
 /*  A host's audio thread must never wait, and a heap call can: the allocator takes locks that
     other threads hold, and asks the system for memory. This hosts each built plug-in file as a DAW
     does, gives it a thread of its own for audio, and counts every heap call that thread makes
-    while notes, pitch bend, parameter moves, bypass and MIDI-mode switches come and go: the host's
-    code, the format wrapper's and the plug-in's alike, so the framework's wrapper is held to the
-    same rule as the processor. */
+    while notes, pitch bend, parameter moves, bypass and MIDI-mode switches come and go, and while
+    nothing happens at all or the output fades in as the window opens: the host's code, the format
+    wrapper's and the plug-in's alike, so the framework's wrapper is held to the same rule as the
+    processor. */
 
 namespace
 {
@@ -353,6 +355,95 @@ TEST_P (RealtimeHostTest, TheAudioThreadNeverTouchesTheHeap)
             EXPECT_EQ (describe (stretch.calls), noHeapCalls (stretch)) << run;
         }
     }
+}
+
+namespace
+{
+// The output's level against the input's over a stretch's seconds [from, to), in dB; the input
+// as the plug-in delays it, by the latency it reports.
+double levelAgainstInput (const AudioThread& audio, const Stretch& stretch, int latency, double from, double to)
+{
+    const auto first = static_cast<int> (from * sampleRate), end = static_cast<int> (to * sampleRate);
+    double out = 0.0, in = 0.0;
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int n = first; n < end; ++n)
+        {
+            const double y = stretch.output.getSample (c, n), x = audio.inputAt (c, stretch.firstSample + n - latency);
+            out += y * y;
+            in += x * x;
+        }
+    }
+    return measure::decibels (std::sqrt (out), std::sqrt (in));
+}
+
+// The Single-mode fade-in: from silence to the input's level in 0.2 s. At rest the plug-in passes
+// its input through, so the level rises as the fade's gain does.
+void expectFadeIn (const AudioThread& audio, const Stretch& stretch, int latency, const std::string& after)
+{
+    EXPECT_LT (levelAgainstInput (audio, stretch, latency, 0.0, 0.01), -20.0) << "the first 10 ms " << after << ": not silent";
+    EXPECT_NEAR (levelAgainstInput (audio, stretch, latency, 0.095, 0.105), -6.0, 1.0) << "0.1 s " << after << ": not half the level";
+    EXPECT_NEAR (levelAgainstInput (audio, stretch, latency, 0.25, 0.5), 0.0, 0.1) << "from 0.25 s " << after << ": not the full level";
+}
+
+std::vector<HostBlock> restFor (double seconds, int blockSize)
+{
+    return std::vector<HostBlock> (static_cast<size_t> (std::ceil (seconds * sampleRate / blockSize)));
+}
+} // namespace
+
+// The quiet paths: a fresh instance at its defaults with no host events (Single mode, wheels
+// centred), where the output settles on the plain input, and the Single-mode fade-in, which the
+// window starts when it opens in Single mode and again when a host's switch from Multi to Single
+// reaches its MIDI button. The window opens and the mode switches while no block is processed,
+// so the next counted block is the first to fade, and the output's level says the fade ran.
+TEST_P (RealtimeHostTest, AtRestAndWhileTheWindowFadesTheOutputInTheAudioThreadNeverTouchesTheHeap)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "heap calls cannot be counted in this build";
+
+    constexpr int blockSize = 256;
+    handleXErrorsAsAHostDoes();
+    auto plugin = HostedPlugin::load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (watchHostAndPlugin (GetParam())) << "the heap calls of the host and the plug-in cannot be watched";
+    plugin->prepare (sampleRate, blockSize);
+    const auto latency = plugin->latency();
+
+    const auto restBlocks = restFor (1.0, blockSize);
+    AudioThread audio (*plugin, blockSize);
+    audio.run (warmUp (*plugin, restBlocks), AudioThread::MessageThread::waitsPlainly);
+
+    const auto rest = audio.run (restBlocks, AudioThread::MessageThread::runsItsLoop);
+    EXPECT_EQ (describe (rest.calls), noHeapCalls (rest)) << "at rest";
+    // Settled: from 0.2 s on, the output is the input as delayed.
+    int64_t changed = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int n = static_cast<int> (0.2 * sampleRate); n < rest.output.getNumSamples(); ++n)
+            changed += rest.output.getSample (c, n) != audio.inputAt (c, rest.firstSample + n - latency) ? 1 : 0;
+    EXPECT_EQ (changed, 0) << "at rest the output is not the input, delayed by the " << latency << " samples of latency";
+
+    ASSERT_TRUE (plugin->openWindow()) << "the plug-in's window did not open (the test needs a display)";
+    EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted as the window opened never arrived";
+    const auto opened = audio.run (restFor (0.5, blockSize), AudioThread::MessageThread::runsItsLoop);
+    EXPECT_EQ (describe (opened.calls), noHeapCalls (opened)) << "as the window opened in Single mode";
+    expectFadeIn (audio, opened, latency, "after the window opened in Single mode");
+
+    // The host's switch reaches the window's button through its attachment, on the message
+    // thread, at once; Multi with no note held and the mixer fully wet is silent.
+    plugin->setParameterValue (midiMode, 0.0f);
+    EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted by the switch to Multi never arrived";
+    const auto multi = audio.run (restFor (0.3, blockSize), AudioThread::MessageThread::runsItsLoop);
+    EXPECT_EQ (describe (multi.calls), noHeapCalls (multi)) << "in Multi mode with the window open";
+    EXPECT_LT (levelAgainstInput (audio, multi, latency, 0.1, 0.3), -80.0) << "the host's switch to Multi did not reach the window";
+
+    plugin->setParameterValue (midiMode, 1.0f);
+    EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted by the switch to Single never arrived";
+    const auto single = audio.run (restFor (0.5, blockSize), AudioThread::MessageThread::runsItsLoop);
+    EXPECT_EQ (describe (single.calls), noHeapCalls (single)) << "after the host's switch to Single with the window open";
+    expectFadeIn (audio, single, latency, "after the host's switch to Single with the window open");
+
+    plugin->closeWindow();
 }
 
 MORVELANTE_FOR_EACH_FORMAT (RealtimeHostTest);
