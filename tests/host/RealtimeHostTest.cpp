@@ -399,7 +399,7 @@ std::vector<HostBlock> restFor (double seconds, int blockSize)
 // so the next counted block is the first to fade, and the output's level says the fade ran.
 TEST_P (RealtimeHostTest, AtRestAndWhileTheWindowFadesTheOutputInTheAudioThreadNeverTouchesTheHeap)
 {
-    if (! AllocationCounter::available())
+    if (! AllocationCounter::canCount())
         GTEST_SKIP() << "heap calls cannot be counted in this build";
 
     constexpr int blockSize = 256;
