@@ -531,13 +531,20 @@ TEST (EditorWindow, RendersThePitchHalfAndBothHalves)
         { true,  "window-both-halves", 907 },
     };
 
+    auto& panel = window.panel();
     for (const auto& picture : pictures)
     {
         switchTimbre (window, picture.timbre);
 
-        // The dials catch up with their followers and the value label of the opening fades.
-        WindowTestSupport::runMessageLoop (100);
+        // The dials catch up with their followers and the value label of the opening fades. The
+        // ticks are given here rather than left to the controls' timers in the message loop, so
+        // that the picture is the same however busy the machine is: the lamp's blink too.
+        panel.pitchDial.timerCallback();
+        panel.timbreDial.timerCallback();
         window.tick (25);
+        ASSERT_EQ (panel.pitchDial.valueText(), "0.00") << picture.name << ": the pitch dial is not on its follower";
+        ASSERT_EQ (panel.timbreDial.valueText(), "0.00") << picture.name << ": the timbre dial is not on its follower";
+        ASSERT_FALSE (panel.valueLabel.isVisible()) << picture.name;
 
         const auto image = window.editor->createComponentSnapshot (window.editor->getLocalBounds(), true, 1.0f);
         EditorTestSupport::save (image, picture.name);

@@ -69,10 +69,20 @@ TEST (PanelArtwork, RendersThePanelControlsOverTheBackground)
     window.processor.inputLevel = 1.0f;
     window.processor.midiActivity = 0.7f;
     window.tick (25); // the value label of the opening fades, the panel takes its full width
-    WindowTestSupport::runMessageLoop (100);
 
+    // One tick of the dials and the LEDs takes up the followers and the levels. It is given
+    // here rather than left to their timers in the message loop, so that the picture is the same
+    // however busy the machine is.
     auto& panel = window.panel();
+    panel.pitchDial.timerCallback();
+    panel.timbreDial.timerCallback();
+    panel.inputLed->timerCallback();
+    panel.midiLed->timerCallback();
     ASSERT_EQ (panel.getWidth(), 1024);
+    ASSERT_FLOAT_EQ (panel.pitchDial.getFollowedPosition(), 0.6f);
+    ASSERT_FLOAT_EQ (panel.timbreDial.getFollowedPosition(), 0.45f);
+    ASSERT_EQ (panel.inputLed->getOpacity(), 1.0f);
+    ASSERT_EQ (panel.midiLed->getOpacity(), 0.7f);
     const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
     EditorTestSupport::save (image, "Panel_bothHalves");
     EditorTestSupport::save (image.getClippedImage ({ 0, 0, 512, 578 }), "Panel_pitchHalf");
