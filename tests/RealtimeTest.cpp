@@ -8,6 +8,18 @@
 #include <cstdlib>
 #include <random>
 
+namespace
+{
+// Gives the processor a layout of one or two channels in and out, as a host asks for it.
+bool setChannels (MorvelanteAudioProcessor& processor, int channels)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
+    return processor.setBusesLayout (layout);
+}
+} // namespace
+
 // After prepareToPlay the audio thread must not touch the heap: not for MIDI, not for pitch
 // bend (which sets a parameter and notifies the host), not in either mode.
 TEST (Realtime, ProcessBlockNeverAllocatesAfterPrepare)
@@ -18,13 +30,7 @@ TEST (Realtime, ProcessBlockNeverAllocatesAfterPrepare)
     for (const int channels : { 2, 1 })
     {
         MorvelanteAudioProcessor processor;
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            ASSERT_TRUE (processor.setBusesLayout (mono));
-        }
+        ASSERT_TRUE (setChannels (processor, channels));
         processor.prepareToPlay (48000.0, 256);
         processor.pitchBendSteps = 12.0;
 
@@ -94,13 +100,7 @@ TEST (Realtime, AnIdleInstanceAtItsDefaultsNeverTouchesTheHeap)
     for (const int channels : { 2, 1 })
     {
         MorvelanteAudioProcessor processor;
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            ASSERT_TRUE (processor.setBusesLayout (mono));
-        }
+        ASSERT_TRUE (setChannels (processor, channels));
         processor.prepareToPlay (CountedStream::streamRate, CountedStream::streamBlock);
         const int latency = processor.getLatencySamples();
 
