@@ -18,6 +18,13 @@
  #define MORVELANTE_COUNT_ALLOCATIONS 0
 #endif
 
+#if MORVELANTE_COUNT_ALLOCATIONS && ! defined(_WIN32)
+ #include <sys/socket.h>
+ #include <sys/syscall.h>
+ #include <sys/uio.h>
+ #include <unistd.h>
+#endif
+
 #if defined(_WIN32)
  #ifndef NOMINMAX
   #define NOMINMAX
@@ -62,33 +69,46 @@ ThreadCount& freesOnThisThread()
     static ThreadCount count;
     return count;
 }
+
+ThreadCount& systemWritesOnThisThread()
+{
+    static ThreadCount count;
+    return count;
+}
 } // namespace
 
 AllocationCounter::AllocationCounter() noexcept
-    : allocationsAtStart (allocationsOnThisThread().get()), freesAtStart (freesOnThisThread().get())
+    : allocationsAtStart (allocationsOnThisThread().get()), freesAtStart (freesOnThisThread().get()),
+      systemWritesAtStart (systemWritesOnThisThread().get())
 {
 }
 
 int64_t AllocationCounter::count() const noexcept { return allocationsOnThisThread().get() - allocationsAtStart; }
 int64_t AllocationCounter::frees() const noexcept { return freesOnThisThread().get() - freesAtStart; }
+int64_t AllocationCounter::systemWrites() const noexcept { return systemWritesOnThisThread().get() - systemWritesAtStart; }
 void AllocationCounter::noteAllocation() noexcept { allocationsOnThisThread().increment(); }
 void AllocationCounter::noteFree() noexcept { freesOnThisThread().increment(); }
+void AllocationCounter::noteSystemWrite() noexcept { systemWritesOnThisThread().increment(); }
 #else
 namespace
 {
 thread_local int64_t allocationsOnThisThread = 0;
 thread_local int64_t freesOnThisThread = 0;
+thread_local int64_t systemWritesOnThisThread = 0;
 } // namespace
 
 AllocationCounter::AllocationCounter() noexcept
-    : allocationsAtStart (allocationsOnThisThread), freesAtStart (freesOnThisThread)
+    : allocationsAtStart (allocationsOnThisThread), freesAtStart (freesOnThisThread),
+      systemWritesAtStart (systemWritesOnThisThread)
 {
 }
 
 int64_t AllocationCounter::count() const noexcept { return allocationsOnThisThread - allocationsAtStart; }
 int64_t AllocationCounter::frees() const noexcept { return freesOnThisThread - freesAtStart; }
+int64_t AllocationCounter::systemWrites() const noexcept { return systemWritesOnThisThread - systemWritesAtStart; }
 void AllocationCounter::noteAllocation() noexcept { ++allocationsOnThisThread; }
 void AllocationCounter::noteFree() noexcept { ++freesOnThisThread; }
+void AllocationCounter::noteSystemWrite() noexcept { ++systemWritesOnThisThread; }
 #endif
 
 bool AllocationCounter::canCount() noexcept { return MORVELANTE_COUNT_ALLOCATIONS != 0; }
@@ -123,6 +143,13 @@ struct RealFunctions
     LPVOID (WINAPI* heapAlloc) (HANDLE, DWORD, SIZE_T) = nullptr;
     LPVOID (WINAPI* heapReAlloc) (HANDLE, DWORD, LPVOID, SIZE_T) = nullptr;
     BOOL (WINAPI* heapFree) (HANDLE, DWORD, LPVOID) = nullptr;
+    BOOL (WINAPI* postMessageW) (HWND, UINT, WPARAM, LPARAM) = nullptr;
+    BOOL (WINAPI* postMessageA) (HWND, UINT, WPARAM, LPARAM) = nullptr;
+    BOOL (WINAPI* writeFile) (HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) = nullptr;
+    // Winsock's send and WSASend, kept untyped: their declarations need winsock2.h, which must
+    // come before windows.h. Their arguments are passed on as they came.
+    int (WINAPI* send) (UINT_PTR, const char*, int, int) = nullptr;
+    int (WINAPI* wsaSend) (UINT_PTR, void*, DWORD, LPDWORD, DWORD, LPOVERLAPPED, void*) = nullptr;
 } real;
 
 void* __cdecl countingMalloc (size_t n) { AllocationCounter::noteAllocation(); return real.malloc (n); }
@@ -154,6 +181,27 @@ BOOL WINAPI countingHeapFree (HANDLE heap, DWORD flags, LPVOID p)
     return real.heapFree (heap, flags, p);
 }
 
+BOOL WINAPI countingPostMessageW (HWND window, UINT message, WPARAM w, LPARAM l) { AllocationCounter::noteSystemWrite(); return real.postMessageW (window, message, w, l); }
+BOOL WINAPI countingPostMessageA (HWND window, UINT message, WPARAM w, LPARAM l) { AllocationCounter::noteSystemWrite(); return real.postMessageA (window, message, w, l); }
+
+BOOL WINAPI countingWriteFile (HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    AllocationCounter::noteSystemWrite();
+    return real.writeFile (file, data, size, written, overlapped);
+}
+
+int WINAPI countingSend (UINT_PTR socket, const char* data, int size, int flags)
+{
+    AllocationCounter::noteSystemWrite();
+    return real.send (socket, data, size, flags);
+}
+
+int WINAPI countingWsaSend (UINT_PTR socket, void* buffers, DWORD count, LPDWORD sent, DWORD flags, LPOVERLAPPED overlapped, void* completion)
+{
+    AllocationCounter::noteSystemWrite();
+    return real.wsaSend (socket, buffers, count, sent, flags, overlapped, completion);
+}
+
 struct Hook
 {
     const char* name;
@@ -180,6 +228,11 @@ const Hook* findHook (const char* name)
         hook ("HeapAlloc", &countingHeapAlloc, real.heapAlloc),
         hook ("HeapReAlloc", &countingHeapReAlloc, real.heapReAlloc),
         hook ("HeapFree", &countingHeapFree, real.heapFree),
+        hook ("PostMessageW", &countingPostMessageW, real.postMessageW),
+        hook ("PostMessageA", &countingPostMessageA, real.postMessageA),
+        hook ("WriteFile", &countingWriteFile, real.writeFile),
+        hook ("send", &countingSend, real.send),
+        hook ("WSASend", &countingWsaSend, real.wsaSend),
     };
     for (const auto& h : hooks)
         if (std::strcmp (h.name, name) == 0)
@@ -210,7 +263,7 @@ bool AllocationCounter::watchModule (void* moduleHandle) noexcept
     if (imports.VirtualAddress == 0)
         return false;
 
-    int watched = 0; // heap functions the module imports that are now counted
+    int watched = 0; // counted functions the module imports that are now counted
     for (auto* library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*> (base + imports.VirtualAddress); library->Name != 0; ++library)
     {
         const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*> (base + (library->OriginalFirstThunk != 0 ? library->OriginalFirstThunk : library->FirstThunk));
@@ -306,6 +359,42 @@ void free (void* p)
     if (p != nullptr)
         AllocationCounter::noteFree();
     __libc_free (p);
+}
+} // extern "C"
+
+// Handing data to the system: counted, then made as the system call itself, so that nothing
+// here goes through a replaced function again. (glibc's own writes, stdio's among them, use
+// internal names and are not seen.)
+extern "C"
+{
+ssize_t write (int fd, const void* data, std::size_t size)
+{
+    AllocationCounter::noteSystemWrite();
+    return syscall (SYS_write, fd, data, size);
+}
+
+ssize_t writev (int fd, const struct iovec* pieces, int count)
+{
+    AllocationCounter::noteSystemWrite();
+    return syscall (SYS_writev, fd, pieces, count);
+}
+
+ssize_t send (int socket, const void* data, std::size_t size, int flags)
+{
+    AllocationCounter::noteSystemWrite();
+    return syscall (SYS_sendto, socket, data, size, flags, nullptr, 0);
+}
+
+ssize_t sendto (int socket, const void* data, std::size_t size, int flags, const struct sockaddr* to, socklen_t toSize)
+{
+    AllocationCounter::noteSystemWrite();
+    return syscall (SYS_sendto, socket, data, size, flags, to, toSize);
+}
+
+ssize_t sendmsg (int socket, const struct msghdr* message, int flags)
+{
+    AllocationCounter::noteSystemWrite();
+    return syscall (SYS_sendmsg, socket, message, flags);
 }
 } // extern "C"
 

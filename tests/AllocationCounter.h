@@ -3,11 +3,16 @@
 #include <cstdint>
 
 /*  Counts the heap calls made by the current thread, so that a test can check that real-time code
-    does not touch the heap. With glibc the test program replaces malloc, free and their relatives
-    (and operator new and delete, which go through them), so everything in the process is seen:
-    JUCE, the C++ runtime and plug-ins the program loads. Windows has no such interposition: there
-    each module calls the C runtime and the system heap through its own import table, and a
-    module's calls are seen once watchModule has pointed that table at the counting functions. */
+    does not touch the heap, and beside them the calls that hand data to the system for a file,
+    pipe or socket, which can block: posting a message to JUCE's message thread is one. With glibc
+    the test program replaces malloc, free and their relatives (and operator new and delete, which
+    go through them), and write, writev, send, sendto and sendmsg, so everything in the process
+    that calls them is seen: JUCE, the C++ runtime and plug-ins the program loads (glibc's own
+    stdio reaches the system through internal names and is not). Windows has no such
+    interposition: there each module calls the C runtime, the system heap and the system's
+    message and file calls through its own import table, and a module's calls are seen once
+    watchModule has pointed that table at the counting functions: PostMessageW and PostMessageA,
+    WriteFile, send and WSASend. */
 class AllocationCounter
 {
 public:
@@ -39,9 +44,15 @@ public:
     // already. Returns whether they are.
     static bool watchThisProgram() noexcept;
 
+    // Calls on this thread since construction that hand data to the system or post a message to
+    // a thread's queue (see above): write, writev, send, sendto, sendmsg; on Windows
+    // PostMessage, WriteFile, send and WSASend. Counted wherever heap calls are.
+    int64_t systemWrites() const noexcept;
+
     static void noteAllocation() noexcept;
     static void noteFree() noexcept;
+    static void noteSystemWrite() noexcept;
 
 private:
-    int64_t allocationsAtStart, freesAtStart;
+    int64_t allocationsAtStart, freesAtStart, systemWritesAtStart;
 };

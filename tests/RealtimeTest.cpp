@@ -6,7 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <sys/socket.h>
+ #include <sys/uio.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -87,6 +96,67 @@ TEST (Realtime, CounterSeesAllocations)
     std::free (nullptr); // gives nothing back: no call on the heap
     EXPECT_EQ (counter.count(), 2);
     EXPECT_EQ (counter.frees(), 2);
+}
+
+// Each call that hands data to the system counts once, and still does its work: what was sent
+// arrives. These are the calls JUCE's message posting makes (a byte written to the message
+// thread's socket on Linux, PostMessage on Windows), and that X and file output make.
+TEST (Realtime, CounterSeesSystemWrites)
+{
+    if (! AllocationCounter::available())
+        GTEST_SKIP() << "counting is not available in this build";
+
+   #if JUCE_WINDOWS
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE (CreatePipe (&readEnd, &writeEnd, nullptr, 0));
+    MSG message {};
+    PeekMessageW (&message, nullptr, 0, 0, PM_NOREMOVE); // gives this thread its message queue
+
+    const AllocationCounter counter;
+    DWORD written = 0;
+    EXPECT_TRUE (WriteFile (writeEnd, "ab", 2, &written, nullptr));
+    EXPECT_TRUE (PostMessageW (nullptr, WM_USER + 7, 0, 0));
+    const auto writes = counter.systemWrites();
+    EXPECT_EQ (writes, 2);
+
+    char arrived[3] = {};
+    DWORD read = 0;
+    EXPECT_TRUE (ReadFile (readEnd, arrived, 2, &read, nullptr));
+    EXPECT_STREQ (arrived, "ab");
+    EXPECT_TRUE (PeekMessageW (&message, nullptr, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+    CloseHandle (readEnd);
+    CloseHandle (writeEnd);
+   #else
+    int ends[2] = { -1, -1 };
+    ASSERT_EQ (socketpair (AF_UNIX, SOCK_STREAM, 0, ends), 0);
+
+    const AllocationCounter counter;
+    char piece[] = "b";
+    iovec vector[] = { { piece, 1 } };
+    msghdr header {};
+    header.msg_iov = vector;
+    header.msg_iovlen = 1;
+    EXPECT_EQ (write (ends[0], "a", 1), 1);
+    EXPECT_EQ (writev (ends[0], vector, 1), 1);
+    EXPECT_EQ (send (ends[0], "c", 1, 0), 1);
+    EXPECT_EQ (sendto (ends[0], "d", 1, 0, nullptr, 0), 1);
+    EXPECT_EQ (sendmsg (ends[0], &header, 0), 1);
+    const auto writes = counter.systemWrites(), allocations = counter.count();
+    EXPECT_EQ (writes, 5);
+    EXPECT_EQ (allocations, 0);
+
+    char arrived[6] = {};
+    size_t got = 0;
+    while (got < 5)
+    {
+        const auto n = read (ends[1], arrived + got, 5 - got);
+        ASSERT_GT (n, 0);
+        got += static_cast<size_t> (n);
+    }
+    EXPECT_STREQ (arrived, "abcdb");
+    close (ends[0]);
+    close (ends[1]);
+   #endif
 }
 
 // A fresh instance at its defaults (Single mode, both wheels centred, no notes) is what a host
