@@ -39,6 +39,12 @@ public:
     virtual void release() = 0;
     virtual int latency() = 0;
     virtual void setBypassed (bool bypassed) = 0;
+    // Whether the host's transport is playing, as the plug-in learns it with each block. JUCE's
+    // VST3 plug-ins take a host's parameter values only from the block while it plays (a DAW
+    // playing automation sends them there) and from the edit controller as well while it does
+    // not. A VST2 plug-in takes them as the host calls setParameter, on whatever thread, and is
+    // told nothing here.
+    virtual void setPlaying (bool) {}
     // Processes in place; the buffer holds as many channels as the current layout.
     virtual void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) = 0;
 

@@ -43,12 +43,12 @@ class ThreadHostTest : public ::testing::TestWithParam<Format>
 };
 
 // The host's audio thread: noise in, notes and bends now and then, until told to stop.
-class AudioThread
+class FreeRunningAudioThread
 {
 public:
-    explicit AudioThread (HostedPlugin& p) : plugin (p), thread ([this] { run(); }) {}
+    explicit FreeRunningAudioThread (HostedPlugin& p) : plugin (p), thread ([this] { run(); }) {}
 
-    ~AudioThread() { stop(); }
+    ~FreeRunningAudioThread() { stop(); }
 
     void stop()
     {
@@ -115,7 +115,7 @@ TEST_P (ThreadHostTest, AudioRunsWhileTheMessageThreadMovesParametersStatesAndTh
     const auto inTime = [&] { return juce::Time::getMillisecondCounterHiRes() < deadline; };
 
     {
-        AudioThread audio (*plugin);
+        FreeRunningAudioThread audio (*plugin);
         bool editorOpen = false;
 
         for (; step < steps; ++step)

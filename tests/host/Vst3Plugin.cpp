@@ -48,6 +48,8 @@ Vst3Plugin::Vst3Plugin (juce::PluginDescription desc, std::unique_ptr<juce::Audi
     for (auto* parameter : instance->getParameters())
         if (parameter != instance->getBypassParameter() && parameter->isAutomatable())
             ownParameters.add (parameter);
+
+    instance->setPlayHead (&transport);
 }
 
 bool Vst3Plugin::setChannelLayout (int inputs, int outputs)

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+
 // A VST3 bundle loaded through JUCE's VST3 hosting, as a JUCE-based DAW loads it.
 class Vst3Plugin final : public HostedPlugin
 {
@@ -32,6 +34,7 @@ public:
     void release() override { instance->releaseResources(); }
     int latency() override { return instance->getLatencySamples(); }
     void setBypassed (bool bypassed) override;
+    void setPlaying (bool playing) override { transport.playing = playing; }
     void process (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) override;
 
     juce::MemoryBlock getState() override;
@@ -49,10 +52,30 @@ public:
     juce::AudioProcessorEditor* getEditor() const { return editor.get(); }
     void closeEditor();
 
+    // How many blocks have asked the host's transport where it is.
+    int64_t transportQueries() const { return transport.queries.load(); }
+
 private:
     Vst3Plugin (juce::PluginDescription, std::unique_ptr<juce::AudioPluginInstance>);
 
+    // The host's transport as JUCE's VST3 hosting reports it to the plug-in at each block: stopped
+    // or playing, at a standing position. Read on the audio thread, set between blocks.
+    struct Transport final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            ++queries;
+            PositionInfo position;
+            position.setIsPlaying (playing.load());
+            return position;
+        }
+
+        std::atomic<bool> playing { false };
+        mutable std::atomic<int64_t> queries { 0 };
+    };
+
     juce::PluginDescription description;
+    Transport transport; // before the instance, which refers to it
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::Array<juce::AudioProcessorParameter*> ownParameters;
     juce::MidiBuffer midiScratch;
