@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -193,6 +194,7 @@ std::string differences (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 
     int64_t differing = 0;
     std::ostringstream first;
+    first << std::setprecision (9);
     for (int n = 0; n < a.getNumSamples(); ++n)
     {
         for (int c = 0; c < a.getNumChannels(); ++c)
