@@ -58,20 +58,24 @@ float rangeIndex (int index)
 
 /*  Every parameter moves at least once. In Single mode: notes transpose, the follower knobs move
     and then the wheels, so that gravity, inertia and smoothing shape the motion that is heard;
-    the ranges change; pitch bends move the pitch wheel with snapping on, then off, then on. Then
+    the ranges change; pitch bends move the pitch wheel with snapping on, then off, then on, the
+    pitch smoothing back at its quickest and the note transposing little, so that the wheel's
+    small moves are heard at once. Then
     Multi mode with a chord and a bend, and a return to rest: wheels centred, the last Single note
     the one that transposes by nothing, the knobs quick, the ranges changed again (which puts the
     followers on their wheels), so that the switch back to Single starts the fade-in on the plain
-    input. `moveTheKnobs` false leaves the six follower knobs where they start. */
-std::vector<HostBlock> hostProgramme (bool moveTheKnobs)
+    input. `leftAlone`, when it is one of the parameters, has the host leave that one where it
+    starts. */
+constexpr int none = -1;
+
+std::vector<HostBlock> hostProgramme (int leftAlone)
 {
     std::vector<HostBlock> blocks (static_cast<size_t> (blockAt (endAt)));
     const auto at = [&] (double seconds) -> HostBlock& { return blocks[static_cast<size_t> (blockAt (seconds))]; };
-    const auto move = [&] (double seconds, int parameter, float value) { at (seconds).moves.push_back ({ parameter, value }); };
-    const auto knob = [&] (double seconds, int parameter, float value)
+    const auto move = [&] (double seconds, int parameter, float value)
     {
-        if (moveTheKnobs)
-            move (seconds, parameter, value);
+        if (parameter != leftAlone)
+            at (seconds).moves.push_back ({ parameter, value });
     };
     const auto midi = [&] (double seconds, const juce::MidiMessage& message) { at (seconds).midi.addEvent (message, 17); };
     const auto bend = [&] (double seconds, int value) { midi (seconds, juce::MidiMessage::pitchWheel (1, value)); };
@@ -79,12 +83,12 @@ std::vector<HostBlock> hostProgramme (bool moveTheKnobs)
     midi (0.0, juce::MidiMessage::noteOn (1, 67, 0.8f));
     move (0.05, mixer, 0.8f);
     move (0.1, transientSnap, 0.0f);
-    knob (0.15, pitchGravity, 0.9f);
-    knob (0.15, pitchInertia, 0.8f);
-    knob (0.15, pitchSmooth, 0.4f);
-    knob (0.2, timbreGravity, 0.9f);
-    knob (0.2, timbreInertia, 0.7f);
-    knob (0.2, timbreSmooth, 0.5f);
+    move (0.15, pitchGravity, 0.9f);
+    move (0.15, pitchInertia, 0.8f);
+    move (0.15, pitchSmooth, 0.4f);
+    move (0.2, timbreGravity, 0.9f);
+    move (0.2, timbreInertia, 0.7f);
+    move (0.2, timbreSmooth, 0.5f);
     move (0.25, timbreOn, 1.0f);
     move (0.3, pitchWheel, 0.8f);
     move (0.3, timbreWheel, 0.3f);
@@ -95,16 +99,17 @@ std::vector<HostBlock> hostProgramme (bool moveTheKnobs)
     move (0.8, pitchRange, rangeIndex (1));
     move (0.8, timbreRange, rangeIndex (4));
     move (0.9, timbreSnap, 0.0f);
+    move (0.9, pitchSmooth, 0.0f);
     bend (0.95, 12000);
     bend (1.05, 3000);
-    midi (1.1, juce::MidiMessage::noteOn (1, 72, 0.8f));
+    midi (1.1, juce::MidiMessage::noteOn (1, 64, 0.8f));
     bend (1.15, 7000);
     move (1.25, pitchSnap, 0.0f);
     bend (1.3, 9000);
     bend (1.4, 5000);
     move (1.5, pitchSnap, 1.0f);
     bend (1.55, 10500);
-    midi (1.58, juce::MidiMessage::noteOff (1, 72));
+    midi (1.58, juce::MidiMessage::noteOff (1, 64));
     midi (1.58, juce::MidiMessage::noteOn (1, 60, 0.8f));
 
     move (1.6, midiMode, 0.0f);
@@ -115,9 +120,9 @@ std::vector<HostBlock> hostProgramme (bool moveTheKnobs)
     move (1.9, pitchWheel, 0.5f);
     move (1.9, timbreWheel, 0.5f);
     for (const int parameter : { pitchGravity, timbreGravity })
-        knob (1.9, parameter, 1.0f);
+        move (1.9, parameter, 1.0f);
     for (const int parameter : { pitchInertia, pitchSmooth, timbreInertia, timbreSmooth })
-        knob (1.9, parameter, 0.0f);
+        move (1.9, parameter, 0.0f);
     move (1.95, timbreOn, 0.0f);
     move (2.0, pitchRange, rangeIndex (3));
     move (2.0, timbreRange, rangeIndex (3));
@@ -142,8 +147,9 @@ std::string windowLabel (Window window)
 }
 
 // Renders the programme through a fresh instance, the host's transport playing, and returns
-// all that came out. The fade-in after the switch back to Single is checked on the way.
-juce::AudioBuffer<float> render (Format format, const std::vector<HostBlock>& programme, Window window)
+// all that came out. The fade-in after the switch back to Single is checked on the way, unless
+// the programme leaves the MIDI mode alone.
+juce::AudioBuffer<float> render (Format format, const std::vector<HostBlock>& programme, Window window, bool fadesIn = true)
 {
     const auto label = windowLabel (window);
     auto plugin = HostedPlugin::load (format);
@@ -177,7 +183,7 @@ juce::AudioBuffer<float> render (Format format, const std::vector<HostBlock>& pr
             for (int c = 0; c < 2; ++c)
                 output.copyFrom (c, bounds[s] * blockSize, stretch.output, c, 0, stretch.output.getNumSamples());
 
-            if (s == 2)
+            if (s == 2 && fadesIn)
                 expectFadeIn (audio, stretch, sampleRate, latency, "after the host's switch from Multi to Single, " + label);
         }
     }
@@ -217,17 +223,31 @@ class WindowIndependenceHostTest : public ::testing::TestWithParam<Format>
 TEST_P (WindowIndependenceHostTest, TheSoundIsTheSameWithTheWindowNeverOpenOpenFromTheStartOrOpenedHalfway)
 {
     handleXErrorsAsAHostDoes();
-    const auto programme = hostProgramme (true);
+    const auto programme = hostProgramme (none);
     const auto closed = render (GetParam(), programme, Window::never);
     const std::string same = differences (closed, closed);
 
     for (const auto window : { Window::fromTheStart, Window::openedHalfway })
         EXPECT_EQ (differences (closed, render (GetParam(), programme, window)), same) << windowLabel (window) << " against never";
+}
 
-    // The programme is heard: the follower knobs, which shape the wheels' motion, change the sound
-    // (a knob that reached it only through the window would change nothing with the window closed).
-    const auto knobsLeftAlone = render (GetParam(), hostProgramme (false), Window::never);
-    EXPECT_NE (differences (closed, knobsLeftAlone), same) << "moving the follower knobs changed nothing";
+// The programme is heard with the window closed: each follower knob, which shapes its wheel's
+// motion, the pitch snapping of the bends and the MIDI mode change the sound when the host
+// moves them. A setting that reached the sound only through the window would change nothing here.
+TEST_P (WindowIndependenceHostTest, WithTheWindowClosedEveryKnobTheSnappingAndTheModeChangeTheSound)
+{
+    handleXErrorsAsAHostDoes();
+    const auto closed = render (GetParam(), hostProgramme (none), Window::never);
+    const std::string same = differences (closed, closed);
+
+    const struct { int parameter; const char* name; } settings[] = {
+        { pitchGravity, "the pitch gravity" }, { pitchInertia, "the pitch inertia" }, { pitchSmooth, "the pitch smoothing" },
+        { timbreGravity, "the timbre gravity" }, { timbreInertia, "the timbre inertia" }, { timbreSmooth, "the timbre smoothing" },
+        { pitchSnap, "the pitch snapping" }, { midiMode, "the MIDI mode" },
+    };
+    for (const auto& setting : settings)
+        EXPECT_NE (differences (closed, render (GetParam(), hostProgramme (setting.parameter), Window::never, setting.parameter != midiMode)), same)
+            << "the host's moves of " << setting.name << " changed nothing";
 }
 
 MORVELANTE_FOR_EACH_FORMAT (WindowIndependenceHostTest);
