@@ -271,7 +271,6 @@ void MorvelanteAudioProcessor::updateFromParameters()
 {
     applyFollowerParameters (pitchFollower, "mainWheelPar", "mainRange",
                              "mainInertiaPar", "mainGravityPar", "mainSmoothPar");
-    singleMode = rawValue ("midiOptions") != 0.0f;
     applyFollowerParameters (timbreFollower, "timbWheelPar", "timbRange",
                              "timbInertiaPar", "timbGravityPar", "timbSmoothPar");
 }
@@ -282,9 +281,31 @@ void MorvelanteAudioProcessor::applyFollowerParameters (WheelFollower& follower,
 {
     follower.target = static_cast<double> (rawValue (wheel));
     applyRangeStep (follower, rawValue (range));
+    applyKnobs (follower, inertia, gravity, smoothing);
+}
+
+void MorvelanteAudioProcessor::applyKnobs (WheelFollower& follower, const char* inertia, const char* gravity,
+                                           const char* smoothing) noexcept
+{
     follower.setInertia (static_cast<double> (rawValue (inertia)));
     follower.setGravity (static_cast<double> (rawValue (gravity)));
     follower.setSmoothing (static_cast<double> (rawValue (smoothing)));
+}
+
+void MorvelanteAudioProcessor::followParameters() noexcept
+{
+    applyKnobs (pitchFollower, "mainInertiaPar", "mainGravityPar", "mainSmoothPar");
+    applyKnobs (timbreFollower, "timbInertiaPar", "timbGravityPar", "timbSmoothPar");
+
+    // A switch to Single mode, whoever makes it (a host, the window's button, a loaded state),
+    // fades the whole output in from silence.
+    const bool single = rawValue ("midiOptions") != 0.0f;
+    if (single && ! singleMode)
+        fadeGain = 0.0f;
+    singleMode = single;
+
+    // Snapped bends land the pitch wheel on whole semitones of its range.
+    pitchBendSteps = rawValue ("mainSnap") != 0.0f ? semitoneRanges[semitoneRangeIndex (rawValue ("mainRange"))] : 0.0;
 }
 
 void MorvelanteAudioProcessor::applyRangeStep (WheelFollower& follower, float rangeValue) noexcept
@@ -310,6 +331,7 @@ void MorvelanteAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     engine->sampleRate = static_cast<float> (newSampleRate);
     updateFromParameters();
+    singleMode = rawValue ("midiOptions") != 0.0f;
     sampleRate = static_cast<float> (newSampleRate);
 
     engine->prepare();
@@ -342,6 +364,8 @@ void MorvelanteAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     juce::ScopedNoDenormals noDenormals;
 
     // Parameters are read once, before the MIDI events: a pitch bend is heard from the next block.
+    // Everything the sound takes from them is worked out here, on this thread, whether or not a
+    // window is open: the window only shows the parameters.
     const int numChannels = buffer.getNumChannels();
     const float pitchWheel = rawValue ("mainWheelPar");
     const float timbreWheel = rawValue ("timbWheelPar");
@@ -350,6 +374,8 @@ void MorvelanteAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const int totalInputs = getTotalNumInputChannels();
     const int numSamples = numChannels > 0 ? buffer.getNumSamples() : 0;
     const bool timbreOn = rawValue ("toggleSize") != 0.0f;
+
+    followParameters();
 
     // Switching the timbre wheel off leaves its follower standing where it was heading.
     if (timbreEnabled && ! timbreOn)

@@ -53,8 +53,8 @@ public:
     // notifying the host. An unknown ID does nothing.
     void setParameterFromValue (juce::String parameterID, float value);
 
-    // Ranges, coefficients and the MIDI mode from the parameters; jumps both followers onto
-    // their wheels. Runs at prepare and state load only.
+    // Ranges and coefficients from the parameters; jumps both followers onto their wheels. Runs
+    // at prepare and state load only.
     void updateFromParameters();
 
     // MIDI, on the audio thread before the block's first sample. Note 60 is no transposition.
@@ -93,6 +93,12 @@ private:
     void applyRangeStep (WheelFollower& follower, float rangeValue) noexcept;
     void applyFollowerParameters (WheelFollower& follower, const char* wheel, const char* range,
                                   const char* inertia, const char* gravity, const char* smoothing);
+    void applyKnobs (WheelFollower& follower, const char* inertia, const char* gravity,
+                     const char* smoothing) noexcept;
+
+    // At the start of every block: the followers' coefficients, the MIDI mode (a switch to
+    // Single fades the output in) and the pitch-bend snap steps, from the parameters.
+    void followParameters() noexcept;
 
     // Sizes an open window to a stored height in the current layout; message thread only.
     void sizeOpenEditor (int storedHeight);
