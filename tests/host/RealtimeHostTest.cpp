@@ -427,15 +427,15 @@ TEST_P (RealtimeHostTest, AtRestAndWhileTheWindowFadesTheOutputInTheAudioThreadN
     EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted as the window opened never arrived";
     const auto opened = audio.run (restFor (0.5, blockSize), AudioThread::MessageThread::runsItsLoop);
     EXPECT_EQ (describe (opened.calls), noHeapCalls (opened)) << "as the window opened in Single mode";
-    expectFadeIn (audio, opened, latency, "after the window opened in Single mode");
+    EXPECT_NEAR (levelAgainstInput (audio, opened, latency, 0.0, 0.5), 0.0, 0.001) << "the output changed as the window opened";
 
-    // The host's switch reaches the window's button through its attachment, on the message
-    // thread, at once; Multi with no note held and the mixer fully wet is silent.
+    // The host's switch reaches the processor at its next block; Multi with no note held and the
+    // mixer fully wet is silent.
     plugin->setParameterValue (midiMode, 0.0f);
     EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted by the switch to Multi never arrived";
     const auto multi = audio.run (restFor (0.3, blockSize), AudioThread::MessageThread::runsItsLoop);
     EXPECT_EQ (describe (multi.calls), noHeapCalls (multi)) << "in Multi mode with the window open";
-    EXPECT_LT (levelAgainstInput (audio, multi, latency, 0.1, 0.3), -80.0) << "the host's switch to Multi did not reach the window";
+    EXPECT_LT (levelAgainstInput (audio, multi, latency, 0.1, 0.3), -80.0) << "the host's switch to Multi was not heard";
 
     plugin->setParameterValue (midiMode, 1.0f);
     EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted by the switch to Single never arrived";
