@@ -110,6 +110,13 @@ MorvelanteAudioProcessor::MorvelanteAudioProcessor()
     // The tree may only get its state once every parameter exists.
     valueTreeState.state = juce::ValueTree ("Morvelante_0");
 
+    const auto raw = [this] (const char* id) { return valueTreeState.getRawParameterValue (id); };
+    pitchKnobs = { raw ("mainInertiaPar"), raw ("mainGravityPar"), raw ("mainSmoothPar") };
+    timbreKnobs = { raw ("timbInertiaPar"), raw ("timbGravityPar"), raw ("timbSmoothPar") };
+    midiType = raw ("midiOptions");
+    pitchSnap = raw ("mainSnap");
+    pitchRange = raw ("mainRange");
+
     valueTreeState.addParameterListener ("toggleSize", this);
     valueTreeState.addParameterListener ("mainRange", this);
     valueTreeState.addParameterListener ("timbRange", this);
@@ -269,43 +276,41 @@ void MorvelanteAudioProcessor::setParameterFromValue (juce::String parameterID, 
 //==============================================================================
 void MorvelanteAudioProcessor::updateFromParameters()
 {
-    applyFollowerParameters (pitchFollower, "mainWheelPar", "mainRange",
-                             "mainInertiaPar", "mainGravityPar", "mainSmoothPar");
-    applyFollowerParameters (timbreFollower, "timbWheelPar", "timbRange",
-                             "timbInertiaPar", "timbGravityPar", "timbSmoothPar");
+    applyFollowerParameters (pitchFollower, "mainWheelPar", "mainRange", pitchKnobs);
+    applyFollowerParameters (timbreFollower, "timbWheelPar", "timbRange", timbreKnobs);
 }
 
 void MorvelanteAudioProcessor::applyFollowerParameters (WheelFollower& follower, const char* wheel,
-                                                        const char* range, const char* inertia,
-                                                        const char* gravity, const char* smoothing)
+                                                        const char* range, const FollowerKnobs& knobs)
 {
     follower.target = static_cast<double> (rawValue (wheel));
     applyRangeStep (follower, rawValue (range));
-    applyKnobs (follower, inertia, gravity, smoothing);
+    applyKnobs (follower, knobs);
 }
 
-void MorvelanteAudioProcessor::applyKnobs (WheelFollower& follower, const char* inertia, const char* gravity,
-                                           const char* smoothing) noexcept
+void MorvelanteAudioProcessor::applyKnobs (WheelFollower& follower, const FollowerKnobs& knobs) noexcept
 {
-    follower.setInertia (static_cast<double> (rawValue (inertia)));
-    follower.setGravity (static_cast<double> (rawValue (gravity)));
-    follower.setSmoothing (static_cast<double> (rawValue (smoothing)));
+    follower.setInertia (static_cast<double> (knobs.inertia->load (std::memory_order_relaxed)));
+    follower.setGravity (static_cast<double> (knobs.gravity->load (std::memory_order_relaxed)));
+    follower.setSmoothing (static_cast<double> (knobs.smoothing->load (std::memory_order_relaxed)));
 }
 
 void MorvelanteAudioProcessor::followParameters() noexcept
 {
-    applyKnobs (pitchFollower, "mainInertiaPar", "mainGravityPar", "mainSmoothPar");
-    applyKnobs (timbreFollower, "timbInertiaPar", "timbGravityPar", "timbSmoothPar");
+    applyKnobs (pitchFollower, pitchKnobs);
+    applyKnobs (timbreFollower, timbreKnobs);
 
     // A switch to Single mode, whoever makes it (a host, the window's button, a loaded state),
     // fades the whole output in from silence.
-    const bool single = rawValue ("midiOptions") != 0.0f;
+    const bool single = midiType->load (std::memory_order_relaxed) != 0.0f;
     if (single && ! singleMode)
         fadeGain = 0.0f;
     singleMode = single;
 
     // Snapped bends land the pitch wheel on whole semitones of its range.
-    pitchBendSteps = rawValue ("mainSnap") != 0.0f ? semitoneRanges[semitoneRangeIndex (rawValue ("mainRange"))] : 0.0;
+    pitchBendSteps = pitchSnap->load (std::memory_order_relaxed) != 0.0f
+                         ? semitoneRanges[semitoneRangeIndex (pitchRange->load (std::memory_order_relaxed))]
+                         : 0.0;
 }
 
 void MorvelanteAudioProcessor::applyRangeStep (WheelFollower& follower, float rangeValue) noexcept
@@ -331,7 +336,7 @@ void MorvelanteAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     engine->sampleRate = static_cast<float> (newSampleRate);
     updateFromParameters();
-    singleMode = rawValue ("midiOptions") != 0.0f;
+    singleMode = midiType->load (std::memory_order_relaxed) != 0.0f;
     sampleRate = static_cast<float> (newSampleRate);
 
     engine->prepare();

@@ -91,10 +91,17 @@ private:
 
     void applyRangeChange (WheelFollower& follower, const juce::String& wheelParameterID, float newRangeValue);
     void applyRangeStep (WheelFollower& follower, float rangeValue) noexcept;
+    // A follower's three knobs, as raw parameter values looked up once: every block reads them.
+    struct FollowerKnobs
+    {
+        const std::atomic<float>* inertia;
+        const std::atomic<float>* gravity;
+        const std::atomic<float>* smoothing;
+    };
+
     void applyFollowerParameters (WheelFollower& follower, const char* wheel, const char* range,
-                                  const char* inertia, const char* gravity, const char* smoothing);
-    void applyKnobs (WheelFollower& follower, const char* inertia, const char* gravity,
-                     const char* smoothing) noexcept;
+                                  const FollowerKnobs& knobs);
+    static void applyKnobs (WheelFollower& follower, const FollowerKnobs& knobs) noexcept;
 
     // At the start of every block: the followers' coefficients, the MIDI mode (a switch to
     // Single fades the output in) and the pitch-bend snap steps, from the parameters.
@@ -106,6 +113,12 @@ private:
     float rawValue (const char* parameterID) const noexcept;
     void fillVoiceSlot (int slotIndex, int key, float semitones) noexcept;
     void stepNoteRamps() noexcept;
+
+    FollowerKnobs pitchKnobs {};
+    FollowerKnobs timbreKnobs {};
+    const std::atomic<float>* midiType = nullptr;
+    const std::atomic<float>* pitchSnap = nullptr;
+    const std::atomic<float>* pitchRange = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MorvelanteAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelanteAudioProcessor)
