@@ -26,13 +26,13 @@ PolledAttachment::PolledAttachment (juce::RangedAudioParameter& parameterToUse, 
     sliderRange.skew = static_cast<double> (range.skew);
     sliderRange.symmetricSkew = range.symmetricSkew;
     slider->setNormalisableRange (sliderRange);
-    slider->valueFromTextFunction = [this] (const juce::String& text)
+    slider->valueFromTextFunction = [&p = parameter] (const juce::String& text)
     {
-        return static_cast<double> (parameter.convertFrom0to1 (parameter.getValueForText (text)));
+        return static_cast<double> (p.convertFrom0to1 (p.getValueForText (text)));
     };
-    slider->textFromValueFunction = [this] (double value)
+    slider->textFromValueFunction = [&p = parameter] (double value)
     {
-        return parameter.getText (parameter.convertTo0to1 (static_cast<float> (value)), 0);
+        return p.getText (p.convertTo0to1 (static_cast<float> (value)), 0);
     };
     slider->setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()));
 
