@@ -13,10 +13,6 @@ constexpr int blinkMask = 0xa4;              // lamp on while bit 2, 5 or 7 of t
 constexpr int infoBoxWidth = 600;
 constexpr int infoBoxHeight = 360;
 
-using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
-using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
 void makeRotary (juce::Slider& slider, juce::LookAndFeel* lookAndFeel, const juce::String& name)
 {
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -155,27 +151,34 @@ EditorMain::EditorMain (MorvelanteAudioProcessor* processorToUse, MorvelanteAudi
     panelLookAndFeel->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00000000));
     panelLookAndFeel->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
 
-    auto& state = processor->valueTreeState;
-    sliderAttachments.add (new SliderAttachment (state, "mainWheelPar", *mainWheel));
-    sliderAttachments.add (new SliderAttachment (state, "mainGravityPar", pitchGravityKnob));
-    sliderAttachments.add (new SliderAttachment (state, "mainInertiaPar", pitchInertiaKnob));
-    sliderAttachments.add (new SliderAttachment (state, "mainSmoothPar", pitchSmoothKnob));
-    sliderAttachments.add (new SliderAttachment (state, "timbWheelPar", *timbreWheel));
-    sliderAttachments.add (new SliderAttachment (state, "timbGravityPar", timbreGravityKnob));
-    sliderAttachments.add (new SliderAttachment (state, "timbInertiaPar", timbreInertiaKnob));
-    sliderAttachments.add (new SliderAttachment (state, "timbSmoothPar", timbreSmoothKnob));
-    sliderAttachments.add (new SliderAttachment (state, "mixerPar", mixerKnob));
+    // The controls follow their parameters on this panel's timer: a host changes them on its audio
+    // thread, where nothing of the window may run.
+    const auto attach = [this] (const char* parameterID, auto& control)
+    {
+        auto* parameter = processor->valueTreeState.getParameter (parameterID);
+        jassert (parameter != nullptr);
+        attachments.add (new PolledAttachment (*parameter, control));
+    };
+    attach ("mainWheelPar", *mainWheel);
+    attach ("mainGravityPar", pitchGravityKnob);
+    attach ("mainInertiaPar", pitchInertiaKnob);
+    attach ("mainSmoothPar", pitchSmoothKnob);
+    attach ("timbWheelPar", *timbreWheel);
+    attach ("timbGravityPar", timbreGravityKnob);
+    attach ("timbInertiaPar", timbreInertiaKnob);
+    attach ("timbSmoothPar", timbreSmoothKnob);
+    attach ("mixerPar", mixerKnob);
 
     // Buttons before range boxes: the boxes' first update reads the restored snap buttons.
-    buttonAttachments.add (new ButtonAttachment (state, "mainSnap", pitchSnapButton));
-    buttonAttachments.add (new ButtonAttachment (state, "timbSnap", timbreSnapButton));
-    buttonAttachments.add (new ButtonAttachment (state, "toggleSize", timbreToggle));
-    buttonAttachments.add (new ButtonAttachment (state, "midiOptions", midiButton));
+    attach ("mainSnap", pitchSnapButton);
+    attach ("timbSnap", timbreSnapButton);
+    attach ("toggleSize", timbreToggle);
+    attach ("midiOptions", midiButton);
 
-    comboBoxAttachments.add (new ComboBoxAttachment (state, "mainRange", *pitchRangeBox));
-    comboBoxAttachments.add (new ComboBoxAttachment (state, "timbRange", *timbreRangeBox));
+    attach ("mainRange", *pitchRangeBox);
+    attach ("timbRange", *timbreRangeBox);
 
-    // An attachment only notifies when it changes its control: these three must follow their
+    // An attachment only notifies when it changes its control: these three must show their
     // parameters whatever the values are.
     buttonClicked (&pitchSnapButton);
     buttonClicked (&midiButton);
@@ -307,11 +310,9 @@ void EditorMain::buttonClicked (juce::Button* button)
         pitchSnapButton.setButtonText (on ? "On" : "Off");
         pitchTickRing->snapTo = pitchRangeSemitones;
         mainWheel->snapTo = on ? pitchRangeSemitones : 0.0;
-        processor->pitchBendSteps = on ? pitchRangeSemitones : 0.0;
     }
     else if (button == &timbreSnapButton)
     {
-        // Pitch bend moves only the pitch wheel: pitchBendSteps is not the timbre's business.
         timbreSnapButton.setButtonText (on ? "On" : "Off");
         timbreTickRing->snapTo = timbreRangeSemitones;
         timbreWheel->snapTo = on ? timbreRangeSemitones : 0.0;
@@ -319,11 +320,6 @@ void EditorMain::buttonClicked (juce::Button* button)
     else if (button == &midiButton)
     {
         midiButton.setButtonText (on ? "Single" : "Multi");
-        processor->singleMode = on;
-
-        // Single mode after Multi (or a window opening in Single) fades the output in again.
-        if (on)
-            processor->fadeGain = 0.0f;
     }
     else if (button == &infoBoxToggle)
     {
@@ -356,18 +352,9 @@ void EditorMain::buttonClicked (juce::Button* button)
 
 void EditorMain::sliderValueChanged (juce::Slider* slider)
 {
-    const auto v = slider->getValue();
-
-    if (slider == &pitchGravityKnob)        processor->pitchFollower.setGravity (v);
-    else if (slider == &pitchInertiaKnob)   processor->pitchFollower.setInertia (v);
-    else if (slider == &pitchSmoothKnob)    processor->pitchFollower.setSmoothing (v);
-    else if (slider == &timbreGravityKnob)  processor->timbreFollower.setGravity (v);
-    else if (slider == &timbreInertiaKnob)  processor->timbreFollower.setInertia (v);
-    else if (slider == &timbreSmoothKnob)   processor->timbreFollower.setSmoothing (v);
-
-    // The wheels reach the processor through their attachments and the typed entry.
+    // What a knob does to the sound the processor works out from the parameter itself.
     if (slider != mainWheel.get() && slider != timbreWheel.get())
-        showValueLabel (*slider, v);
+        showValueLabel (*slider, slider->getValue());
 }
 
 void EditorMain::comboBoxChanged (juce::ComboBox* box)
@@ -379,9 +366,7 @@ void EditorMain::comboBoxChanged (juce::ComboBox* box)
     {
         pitchRangeSemitones = semitones;
         pitchTickRing->snapTo = semitones;
-        const auto steps = pitchSnapButton.getToggleState() ? semitones : 0.0;
-        mainWheel->snapTo = steps;
-        processor->pitchBendSteps = steps;
+        mainWheel->snapTo = pitchSnapButton.getToggleState() ? semitones : 0.0;
         pitchTickRing->repaint();
     }
     else if (box == timbreRangeBox.get())
@@ -393,8 +378,16 @@ void EditorMain::comboBoxChanged (juce::ComboBox* box)
     }
 }
 
+void EditorMain::followParameters()
+{
+    for (auto* attachment : attachments)
+        attachment->followParameter();
+}
+
 void EditorMain::timerCallback()
 {
+    followParameters();
+
     if (processor->widthDivisor == 1.0f)
     {
         const auto tick = blinkCounter++;

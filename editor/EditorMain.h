@@ -9,6 +9,7 @@
 #include "MorvelanteLookAndFeel.h"
 #include "MouseEventListener.h"
 #include "MyComboBox.h"
+#include "PolledAttachment.h"
 #include "RotaryDisplayTick.h"
 #include "RotaryTick.h"
 #include "SnapSlider.h"
@@ -46,6 +47,9 @@ public:
     void sliderValueChanged (juce::Slider* slider) override;
     void comboBoxChanged (juce::ComboBox* box) override;
     void timerCallback() override;
+
+    // Brings every control to its parameter's value; the timer does it first on every tick.
+    void followParameters();
 
     // Fits window and panel to the processor's widthDivisor, keeping the window's height.
     void updateSize();
@@ -88,9 +92,7 @@ public:
     juce::TextButton timbreToggle;
     juce::int32 valueLabelCountdown = 0;
     juce::int32 blinkCounter = 0;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::SliderAttachment> sliderAttachments;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ComboBoxAttachment> comboBoxAttachments;
-    juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
+    juce::OwnedArray<PolledAttachment> attachments;
     std::unique_ptr<MainRotaryDraw> wheelLookAndFeel;
     std::unique_ptr<RotaryTick> knobLookAndFeel;
     std::unique_ptr<RotaryDisplayTick> ringLookAndFeel;

@@ -110,6 +110,13 @@ MorvelanteAudioProcessor::MorvelanteAudioProcessor()
     // The tree may only get its state once every parameter exists.
     valueTreeState.state = juce::ValueTree ("Morvelante_0");
 
+    const auto raw = [this] (const char* id) { return valueTreeState.getRawParameterValue (id); };
+    pitchKnobs = { raw ("mainInertiaPar"), raw ("mainGravityPar"), raw ("mainSmoothPar") };
+    timbreKnobs = { raw ("timbInertiaPar"), raw ("timbGravityPar"), raw ("timbSmoothPar") };
+    midiType = raw ("midiOptions");
+    pitchSnap = raw ("mainSnap");
+    pitchRange = raw ("mainRange");
+
     valueTreeState.addParameterListener ("toggleSize", this);
     valueTreeState.addParameterListener ("mainRange", this);
     valueTreeState.addParameterListener ("timbRange", this);
@@ -269,22 +276,41 @@ void MorvelanteAudioProcessor::setParameterFromValue (juce::String parameterID, 
 //==============================================================================
 void MorvelanteAudioProcessor::updateFromParameters()
 {
-    applyFollowerParameters (pitchFollower, "mainWheelPar", "mainRange",
-                             "mainInertiaPar", "mainGravityPar", "mainSmoothPar");
-    singleMode = rawValue ("midiOptions") != 0.0f;
-    applyFollowerParameters (timbreFollower, "timbWheelPar", "timbRange",
-                             "timbInertiaPar", "timbGravityPar", "timbSmoothPar");
+    applyFollowerParameters (pitchFollower, "mainWheelPar", "mainRange", pitchKnobs);
+    applyFollowerParameters (timbreFollower, "timbWheelPar", "timbRange", timbreKnobs);
 }
 
 void MorvelanteAudioProcessor::applyFollowerParameters (WheelFollower& follower, const char* wheel,
-                                                        const char* range, const char* inertia,
-                                                        const char* gravity, const char* smoothing)
+                                                        const char* range, const FollowerKnobs& knobs)
 {
     follower.target = static_cast<double> (rawValue (wheel));
     applyRangeStep (follower, rawValue (range));
-    follower.setInertia (static_cast<double> (rawValue (inertia)));
-    follower.setGravity (static_cast<double> (rawValue (gravity)));
-    follower.setSmoothing (static_cast<double> (rawValue (smoothing)));
+    applyKnobs (follower, knobs);
+}
+
+void MorvelanteAudioProcessor::applyKnobs (WheelFollower& follower, const FollowerKnobs& knobs) noexcept
+{
+    follower.setInertia (static_cast<double> (knobs.inertia->load (std::memory_order_relaxed)));
+    follower.setGravity (static_cast<double> (knobs.gravity->load (std::memory_order_relaxed)));
+    follower.setSmoothing (static_cast<double> (knobs.smoothing->load (std::memory_order_relaxed)));
+}
+
+void MorvelanteAudioProcessor::followParameters() noexcept
+{
+    applyKnobs (pitchFollower, pitchKnobs);
+    applyKnobs (timbreFollower, timbreKnobs);
+
+    // A switch to Single mode, whoever makes it (a host, the window's button, a loaded state),
+    // fades the whole output in from silence.
+    const bool single = midiType->load (std::memory_order_relaxed) != 0.0f;
+    if (single && ! singleMode)
+        fadeGain = 0.0f;
+    singleMode = single;
+
+    // Snapped bends land the pitch wheel on whole semitones of its range.
+    pitchBendSteps = pitchSnap->load (std::memory_order_relaxed) != 0.0f
+                         ? semitoneRanges[semitoneRangeIndex (pitchRange->load (std::memory_order_relaxed))]
+                         : 0.0;
 }
 
 void MorvelanteAudioProcessor::applyRangeStep (WheelFollower& follower, float rangeValue) noexcept
@@ -310,6 +336,7 @@ void MorvelanteAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     engine->sampleRate = static_cast<float> (newSampleRate);
     updateFromParameters();
+    singleMode = midiType->load (std::memory_order_relaxed) != 0.0f;
     sampleRate = static_cast<float> (newSampleRate);
 
     engine->prepare();
@@ -342,6 +369,8 @@ void MorvelanteAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     juce::ScopedNoDenormals noDenormals;
 
     // Parameters are read once, before the MIDI events: a pitch bend is heard from the next block.
+    // Everything the sound takes from them is worked out here, on this thread, whether or not a
+    // window is open: the window only shows the parameters.
     const int numChannels = buffer.getNumChannels();
     const float pitchWheel = rawValue ("mainWheelPar");
     const float timbreWheel = rawValue ("timbWheelPar");
@@ -350,6 +379,8 @@ void MorvelanteAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const int totalInputs = getTotalNumInputChannels();
     const int numSamples = numChannels > 0 ? buffer.getNumSamples() : 0;
     const bool timbreOn = rawValue ("toggleSize") != 0.0f;
+
+    followParameters();
 
     // Switching the timbre wheel off leaves its follower standing where it was heading.
     if (timbreEnabled && ! timbreOn)

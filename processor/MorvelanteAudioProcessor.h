@@ -53,8 +53,8 @@ public:
     // notifying the host. An unknown ID does nothing.
     void setParameterFromValue (juce::String parameterID, float value);
 
-    // Ranges, coefficients and the MIDI mode from the parameters; jumps both followers onto
-    // their wheels. Runs at prepare and state load only.
+    // Ranges and coefficients from the parameters; jumps both followers onto their wheels. Runs
+    // at prepare and state load only.
     void updateFromParameters();
 
     // MIDI, on the audio thread before the block's first sample. Note 60 is no transposition.
@@ -91,8 +91,21 @@ private:
 
     void applyRangeChange (WheelFollower& follower, const juce::String& wheelParameterID, float newRangeValue);
     void applyRangeStep (WheelFollower& follower, float rangeValue) noexcept;
+    // A follower's three knobs, as raw parameter values looked up once: every block reads them.
+    struct FollowerKnobs
+    {
+        const std::atomic<float>* inertia;
+        const std::atomic<float>* gravity;
+        const std::atomic<float>* smoothing;
+    };
+
     void applyFollowerParameters (WheelFollower& follower, const char* wheel, const char* range,
-                                  const char* inertia, const char* gravity, const char* smoothing);
+                                  const FollowerKnobs& knobs);
+    static void applyKnobs (WheelFollower& follower, const FollowerKnobs& knobs) noexcept;
+
+    // At the start of every block: the followers' coefficients, the MIDI mode (a switch to
+    // Single fades the output in) and the pitch-bend snap steps, from the parameters.
+    void followParameters() noexcept;
 
     // Sizes an open window to a stored height in the current layout; message thread only.
     void sizeOpenEditor (int storedHeight);
@@ -100,6 +113,12 @@ private:
     float rawValue (const char* parameterID) const noexcept;
     void fillVoiceSlot (int slotIndex, int key, float semitones) noexcept;
     void stepNoteRamps() noexcept;
+
+    FollowerKnobs pitchKnobs {};
+    FollowerKnobs timbreKnobs {};
+    const std::atomic<float>* midiType = nullptr;
+    const std::atomic<float>* pitchSnap = nullptr;
+    const std::atomic<float>* pitchRange = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MorvelanteAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelanteAudioProcessor)

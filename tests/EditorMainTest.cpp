@@ -54,24 +54,32 @@ std::vector<ChildRow> childTable (EditorMain& p)
 
 struct SnapState
 {
-    double wheel, ring, bend;
+    double wheel, ring;
 };
 
 SnapState pitchSnap (const OpenWindow& w)
 {
-    return { w.panel().mainWheel->snapTo, w.panel().pitchTickRing->snapTo, w.processor.pitchBendSteps.load() };
+    return { w.panel().mainWheel->snapTo, w.panel().pitchTickRing->snapTo };
 }
 
 SnapState timbreSnap (const OpenWindow& w)
 {
-    return { w.panel().timbreWheel->snapTo, w.panel().timbreTickRing->snapTo, w.processor.pitchBendSteps.load() };
+    return { w.panel().timbreWheel->snapTo, w.panel().timbreTickRing->snapTo };
 }
 
 void expectSnap (const SnapState& actual, const SnapState& expected, const std::string& context)
 {
     EXPECT_EQ (actual.wheel, expected.wheel) << context << ": wheel";
     EXPECT_EQ (actual.ring, expected.ring) << context << ": tick ring";
-    EXPECT_EQ (actual.bend, expected.bend) << context << ": pitchBendSteps";
+}
+
+// One block of silence through the processor, as the host's audio thread would process it next.
+void processABlock (MorvelanteAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
 }
 
 // A click on a button as the framework delivers it: the button flips its own state (when it is
@@ -145,9 +153,7 @@ TEST (EditorMain, ChildrenNamesBoundsStackingAndLooks)
         EXPECT_EQ (box->owner, &panel);
     }
 
-    EXPECT_EQ (panel.sliderAttachments.size(), 9);
-    EXPECT_EQ (panel.comboBoxAttachments.size(), 2);
-    EXPECT_EQ (panel.buttonAttachments.size(), 4);
+    EXPECT_EQ (panel.attachments.size(), 15);
 
     // One forwarder each for the range boxes and snap buttons, in that order.
     ASSERT_EQ (panel.mouseForwarders.size(), 4);
@@ -188,15 +194,15 @@ TEST (EditorMain, NewInstanceDefaults)
     EXPECT_EQ (panel.infoBoxToggle.getButtonText(), "Off");
     EXPECT_EQ (panel.infoBox.getComponent(), nullptr);
 
-    expectSnap (pitchSnap (window), { 12.0, 12.0, 12.0 }, "pitch");
+    expectSnap (pitchSnap (window), { 12.0, 12.0 }, "pitch");
     EXPECT_EQ (panel.timbreWheel->snapTo, 12.0);
     EXPECT_EQ (panel.timbreTickRing->snapTo, 12.0);
     EXPECT_EQ (panel.pitchRangeSemitones, 12.0);
     EXPECT_EQ (panel.timbreRangeSemitones, 12.0);
 
-    // A window that opens in Single mode fades the output in again.
+    // Opening the window changes nothing in the sound: no fade-in.
     EXPECT_TRUE (window.processor.singleMode.load());
-    EXPECT_EQ (window.processor.fadeGain.load(), 0.0f);
+    EXPECT_EQ (window.processor.fadeGain.load(), 1.0f);
 
     // The panel asked for a size fit, and its knobs show the restored values.
     EXPECT_TRUE (window.processor.sizeChanged.load());
@@ -238,33 +244,36 @@ TEST (EditorMain, OpensWithTheSavedRangesSnapAndMode)
 
     EXPECT_EQ (panel.pitchRangeBox->getText(), "2");
     EXPECT_EQ (panel.pitchSnapButton.getButtonText(), "Off");
-    expectSnap (pitchSnap (window), { 0.0, 2.0, 0.0 }, "pitch range 2, snap off");
+    expectSnap (pitchSnap (window), { 0.0, 2.0 }, "pitch range 2, snap off");
 
     EXPECT_EQ (panel.timbreRangeBox->getText(), "48");
     EXPECT_EQ (panel.timbreWheel->snapTo, 48.0);
     EXPECT_EQ (panel.timbreTickRing->snapTo, 48.0);
 
     EXPECT_EQ (panel.midiButton.getButtonText(), "Multi");
-    EXPECT_FALSE (window.processor.singleMode.load());
-    EXPECT_EQ (window.processor.fadeGain.load(), 0.7f) << "Multi leaves the fade alone";
+    EXPECT_FALSE (panel.midiButton.getToggleState());
+    EXPECT_EQ (window.processor.fadeGain.load(), 0.7f) << "the window leaves the fade alone";
 }
 
-TEST (EditorMain, PitchSnapAndRangeSetSnapStepsAndPitchBend)
+TEST (EditorMain, PitchSnapAndRangeSetSnapSteps)
 {
     OpenWindow window;
     auto& panel = window.panel();
 
-    // Each step is one user action; the expected wheel, ring and pitch-bend steps follow it.
+    // Each step is one user action; the expected wheel and ring steps follow it. A host's change
+    // shows at the panel's next tick.
     const struct { const char* action; std::function<void()> act; SnapState expected; } steps[] = {
-        { "start",              [] {},                                                    { 12, 12, 12 } },
-        { "snap off",           [&] { click (panel.pitchSnapButton); },                   { 0, 12, 0 } },
-        { "48 picked",          [&] { panel.pitchRangeBox->setSelectedId (6, juce::sendNotificationSync); },          { 0, 48, 0 } },
-        { "snap on",            [&] { click (panel.pitchSnapButton); },                   { 48, 48, 48 } },
-        { "4 picked",           [&] { panel.pitchRangeBox->setSelectedId (2, juce::sendNotificationSync); },          { 4, 4, 4 } },
-        { "host: range 12",     [&] { window.processor.setParameterFromValue ("mainRange", 3.0f); }, { 12, 12, 12 } },
-        { "host: snap off",     [&] { window.setNormalised ("mainSnap", 0.0f); },         { 0, 12, 0 } },
-        { "host: range 1",      [&] { window.processor.setParameterFromValue ("mainRange", 1.0f); }, { 0, 4, 0 } },
-        { "host: snap on",      [&] { window.setNormalised ("mainSnap", 1.0f); },         { 4, 4, 4 } },
+        { "start",              [] {},                                                    { 12, 12 } },
+        { "snap off",           [&] { click (panel.pitchSnapButton); },                   { 0, 12 } },
+        { "48 picked",          [&] { panel.pitchRangeBox->setSelectedId (6, juce::sendNotificationSync); },          { 0, 48 } },
+        { "snap on",            [&] { click (panel.pitchSnapButton); },                   { 48, 48 } },
+        { "4 picked",           [&] { panel.pitchRangeBox->setSelectedId (2, juce::sendNotificationSync); },          { 4, 4 } },
+        { "host: range 12",     [&] { window.processor.setParameterFromValue ("mainRange", 3.0f); window.tick(); }, { 12, 12 } },
+        { "host: snap off",     [&] { window.setNormalised ("mainSnap", 0.0f); },         { 0, 12 } },
+        { "host: range 1",      [&] { window.processor.setParameterFromValue ("mainRange", 1.0f); window.tick(); }, { 0, 4 } },
+        { "host: snap on",      [&] { window.setNormalised ("mainSnap", 1.0f); },         { 4, 4 } },
+        { "host: range 2.7",    [&] { window.processor.setParameterFromValue ("mainRange", 2.7f); window.tick(); }, { 6, 6 } },
+        { "host: snap 0.3",     [&] { window.setNormalised ("mainSnap", 0.3f); },         { 6, 6 } },
     };
 
     for (const auto& step : steps)
@@ -278,7 +287,7 @@ TEST (EditorMain, PitchSnapAndRangeSetSnapStepsAndPitchBend)
     // Nothing selected (as no range parameter can leave it) counts as the first range.
     panel.pitchRangeBox->setSelectedId (0, juce::dontSendNotification);
     panel.comboBoxChanged (panel.pitchRangeBox.get());
-    expectSnap (pitchSnap (window), { 2, 2, 2 }, "nothing selected");
+    expectSnap (pitchSnap (window), { 2, 2 }, "nothing selected");
 }
 
 TEST (EditorMain, TimbreSnapAndRangeNeverTouchPitchBend)
@@ -297,7 +306,8 @@ TEST (EditorMain, TimbreSnapAndRangeNeverTouchPitchBend)
     for (const auto& step : steps)
     {
         step.act();
-        expectSnap (timbreSnap (window), { step.wheel, step.ring, 7.0 }, step.action);
+        expectSnap (timbreSnap (window), { step.wheel, step.ring }, step.action);
+        EXPECT_EQ (window.processor.pitchBendSteps.load(), 7.0) << step.action;
         EXPECT_EQ (panel.timbreSnapButton.getButtonText(), step.wheel > 0.0 ? "On" : "Off") << step.action;
         EXPECT_EQ (panel.timbreRangeSemitones, step.ring) << step.action;
     }
@@ -307,7 +317,9 @@ TEST (EditorMain, TimbreSnapAndRangeNeverTouchPitchBend)
     EXPECT_EQ (panel.pitchTickRing->snapTo, 12.0);
 }
 
-TEST (EditorMain, MidiButtonSetsTheModeAndFadesInOnSingle)
+// The button sets the MIDI type; the processor takes it up in its next block (and fades in on a
+// switch to Single), the window writes nothing into the processor itself.
+TEST (EditorMain, MidiButtonSetsTheMidiType)
 {
     OpenWindow window;
     auto& panel = window.panel();
@@ -316,27 +328,58 @@ TEST (EditorMain, MidiButtonSetsTheModeAndFadesInOnSingle)
     processor.fadeGain = 0.6f;
     click (panel.midiButton);
     EXPECT_EQ (panel.midiButton.getButtonText(), "Multi");
-    EXPECT_FALSE (processor.singleMode.load());
-    EXPECT_EQ (processor.fadeGain.load(), 0.6f);
     EXPECT_EQ (window.raw ("midiOptions"), 0.0f);
+    EXPECT_TRUE (processor.singleMode.load()) << "the window switched the mode itself";
+    processABlock (processor);
+    EXPECT_FALSE (processor.singleMode.load());
 
     click (panel.midiButton);
     EXPECT_EQ (panel.midiButton.getButtonText(), "Single");
-    EXPECT_TRUE (processor.singleMode.load());
-    EXPECT_EQ (processor.fadeGain.load(), 0.0f);
     EXPECT_EQ (window.raw ("midiOptions"), 1.0f);
-
-    // The host's changes reach the open window alike.
-    processor.fadeGain = 0.9f;
-    window.setNormalised ("midiOptions", 0.0f);
-    EXPECT_FALSE (processor.singleMode.load());
-    EXPECT_EQ (processor.fadeGain.load(), 0.9f);
-    window.setNormalised ("midiOptions", 1.0f);
+    EXPECT_FALSE (processor.singleMode.load()) << "the window switched the mode itself";
+    processABlock (processor);
     EXPECT_TRUE (processor.singleMode.load());
-    EXPECT_EQ (processor.fadeGain.load(), 0.0f);
+    EXPECT_LT (processor.fadeGain.load(), 0.1f) << "the switch to Single did not fade in";
+
+    // The host's changes show on the open window, an on/off value counting as on when non-zero.
+    const struct { float value; const char* text; } hostChanges[] = { { 0.0f, "Multi" }, { 0.3f, "Single" }, { 0.0f, "Multi" }, { 1.0f, "Single" } };
+    for (const auto& change : hostChanges)
+    {
+        window.setNormalised ("midiOptions", change.value);
+        EXPECT_EQ (panel.midiButton.getButtonText(), change.text) << change.value;
+        EXPECT_EQ (panel.midiButton.getToggleState(), change.value != 0.0f) << change.value;
+    }
 }
 
-TEST (EditorMain, KnobsWriteTheFollowerCoefficients)
+// A host's change reaches the controls on the panel's timer, within one tick, and never before:
+// no control of the window runs inside the host's call.
+TEST (EditorMain, ControlsFollowAHostsChangesAtTheNextTick)
+{
+    OpenWindow window;
+    auto& panel = window.panel();
+    auto& processor = window.processor;
+    window.tick (25);
+
+    const auto hostSets = [&] (const char* id, float value) { processor.valueTreeState.getParameter (id)->setValueNotifyingHost (value); };
+    hostSets ("mainGravityPar", 0.25f);
+    hostSets ("toggleSize", 0.3f);
+    hostSets ("timbRange", 0.2f);
+    hostSets ("mainWheelPar", 0.75f);
+    EXPECT_DOUBLE_EQ (panel.pitchGravityKnob.getValue(), 0.5);
+    EXPECT_FALSE (panel.timbreToggle.getToggleState());
+    EXPECT_EQ (panel.timbreRangeBox->getText(), "12");
+    EXPECT_DOUBLE_EQ (panel.mainWheel->getValue(), 0.5);
+
+    window.tick();
+    EXPECT_DOUBLE_EQ (panel.pitchGravityKnob.getValue(), 0.25);
+    EXPECT_TRUE (panel.timbreToggle.getToggleState()) << "a toggle at 0.3 is on, as the processor reads it";
+    EXPECT_EQ (panel.timbreRangeBox->getText(), "4");
+    EXPECT_DOUBLE_EQ (panel.mainWheel->getValue(), 0.75);
+    EXPECT_EQ (panel.valueLabel.getText(), "0.25") << "a knob the host moves shows its value";
+}
+
+// A knob sets its parameter; the processor works the coefficient out from it in its next block.
+TEST (EditorMain, KnobsSetTheFollowerCoefficientsThroughTheirParameters)
 {
     // At 48 kHz the rate factor is the float 0.91875, which every coefficient scales with.
     OpenWindow window (48000.0);
@@ -367,6 +410,8 @@ TEST (EditorMain, KnobsWriteTheFollowerCoefficients)
         const auto positionBefore = c.follower.position.load();
 
         c.knob.setValue (c.value, juce::sendNotificationSync);
+        EXPECT_EQ (window.raw (c.knob.getName().toRawUTF8()), static_cast<float> (c.value)) << c.name;
+        processABlock (window.processor);
         EXPECT_NEAR ((c.follower.*c.field).load(), c.expected, std::abs (c.expected) * 1e-12) << c.name;
         EXPECT_EQ ((other.*c.field).load(), otherBefore) << c.name << ": the other follower";
         EXPECT_EQ (c.follower.position.load(), positionBefore) << c.name << ": no jump";
@@ -378,9 +423,11 @@ TEST (EditorMain, KnobsWriteTheFollowerCoefficients)
                    juce::Point<int> (c.knob.getX() + c.knob.getWidth() / 2, c.knob.getY() - 12)) << c.name;
     }
 
-    // A host change of a knob parameter reaches the follower through the knob.
+    // A host change of a knob parameter reaches the follower, with the knob showing it.
     window.setNormalised ("timbGravityPar", 1.0f);
     window.setNormalised ("timbGravityPar", 0.0f);
+    EXPECT_DOUBLE_EQ (panel.timbreGravityKnob.getValue(), 0.0);
+    processABlock (window.processor);
     EXPECT_NEAR (timbre.gravityStep.load(), 8e-6 * r, 8e-6 * r * 1e-12);
 
     // The mixer shows its value but writes no coefficient; a wheel does neither.
@@ -464,11 +511,11 @@ TEST (EditorMain, ToggleButtonsTakeRealClicks)
         { "TimbreTogg",    panel.timbreToggle,     { 490, 379 }, "toggleSize",  "",       "",
           [&] { return panel.getWidth() == 1024 && window.editor->getWidth() == 907; } },
         { "mainSnap",      panel.pitchSnapButton,  { 453, 47 },  "mainSnap",    "On",     "Off",
-          [&] { return panel.mainWheel->snapTo == 12.0 && processor.pitchBendSteps.load() == 12.0; } },
+          [&] { processABlock (processor); return panel.mainWheel->snapTo == 12.0 && processor.pitchBendSteps.load() == 12.0; } },
         { "timbSnap",      panel.timbreSnapButton, { 965, 47 },  "timbSnap",    "On",     "Off",
           [&] { return panel.timbreWheel->snapTo == 12.0; } },
         { "MIDI",          panel.midiButton,       { 43, 542 },  "midiOptions", "Single", "Multi",
-          [&] { return processor.singleMode.load(); } },
+          [&] { processABlock (processor); return processor.singleMode.load(); } },
         { "InfoBoxToggle", panel.infoBoxToggle,    { 44, 400 },  nullptr,       "On",     "Off",
           [&] { return panel.infoBox != nullptr && panel.infoBox->isVisible(); } },
     };

@@ -1,5 +1,6 @@
 #include "processor/MorvelanteAudioProcessor.h"
 #include "AllocationCounter.h"
+#include "ChannelLayout.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +50,7 @@ struct Rig
 {
     explicit Rig (int numChannels) : channels (numChannels)
     {
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            EXPECT_TRUE (processor.setBusesLayout (mono));
-        }
+        EXPECT_TRUE (setChannels (processor, channels));
         block.setSize (channels, largestBlock);
         midi.ensureSize (4096);
     }
@@ -63,7 +58,7 @@ struct Rig
     void set (const char* id, float value) { processor.setParameterFromValue (id, value); }
 
     // Runs `input` through every channel in blocks of erratic sizes, with `midiFor` giving the
-    // MIDI of a block. Returns channel 0 of the output; counts the audio thread's allocations
+    // MIDI of a block. Returns channel 0 of the output; counts the audio thread's heap calls
     // and the output samples that are not normal numbers or zero, across all channels.
     template <typename MidiFor>
     std::vector<float> run (const std::vector<float>& input, BlockSizes& sizes, MidiFor&& midiFor)
@@ -81,7 +76,7 @@ struct Rig
 
             const AllocationCounter counter;
             processor.processBlock (block, midi);
-            allocations += counter.count();
+            heapCalls += counter.count() + counter.frees();
 
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i)
@@ -101,7 +96,7 @@ struct Rig
     MorvelanteAudioProcessor processor;
     juce::AudioBuffer<float> block;
     juce::MidiBuffer midi;
-    int64_t allocations = 0;
+    int64_t heapCalls = 0; // allocations and frees
     int64_t badSamples = 0;
 };
 
@@ -133,7 +128,7 @@ TEST (HostileAudio, LatencyIsTheMeasuredDelayAtEveryRateAndBlockPattern)
                 << rate << " Hz, " << channels << " channel(s)";
         }
 
-        EXPECT_EQ (rig.allocations, 0) << channels << " channel(s)";
+        EXPECT_EQ (rig.heapCalls, 0) << channels << " channel(s)";
         EXPECT_EQ (rig.badSamples, 0) << channels << " channel(s)";
     }
 }
@@ -158,7 +153,6 @@ TEST (HostileAudio, OutputIsAlwaysNormalOrZeroAndNothingAllocates)
             rig.set ("toggleSize", 1.0f);
             rig.set ("midiOptions", 0.0f);
             rig.set ("mixerPar", 0.7f);
-            rig.processor.pitchBendSteps = 48.0;
             BlockSizes sizes (static_cast<unsigned> (rate) + static_cast<unsigned> (channels));
 
             const auto length = static_cast<size_t> (rate * 0.4);
@@ -203,7 +197,7 @@ TEST (HostileAudio, OutputIsAlwaysNormalOrZeroAndNothingAllocates)
             wasActive = {};
             rig.run (signal, sizes, notes);
 
-            EXPECT_EQ (rig.allocations, 0) << rate << " Hz, " << channels << " channel(s)";
+            EXPECT_EQ (rig.heapCalls, 0) << rate << " Hz, " << channels << " channel(s)";
             EXPECT_EQ (rig.badSamples, 0) << rate << " Hz, " << channels << " channel(s)";
             EXPECT_GT (fullChords, 0) << rate << " Hz, " << channels << " channel(s): no chord ever took every slot";
             EXPECT_GT (freedSlots, 0) << rate << " Hz, " << channels << " channel(s): no released note ever faded out";
@@ -230,7 +224,7 @@ TEST (HostileAudio, EmptyBlocksChangeNothing)
         const AllocationCounter counter;
         rig.processor.processBlock (empty, midi);
         rig.processor.processBlock (noChannels, midi);
-        rig.allocations += counter.count();
+        rig.heapCalls += counter.count() + counter.frees();
 
         const auto part = rig.run (std::vector<float> (input.begin() + static_cast<long> (start),
                                                        input.begin() + static_cast<long> (std::min (start + 100, input.size()))),
@@ -242,5 +236,5 @@ TEST (HostileAudio, EmptyBlocksChangeNothing)
     // The defaults hold both wheels at rest in Single mode, so the crossfade to the plain delayed
     // input ran to its end in these blocks; neither they nor the empty ones touched the heap.
     EXPECT_EQ (rig.processor.restFade, 1.0f);
-    EXPECT_EQ (rig.allocations, 0);
+    EXPECT_EQ (rig.heapCalls, 0);
 }

@@ -16,7 +16,6 @@ protected:
     void setMultiMode()
     {
         processor.setParameterFromValue ("midiOptions", 0.0f);
-        processor.singleMode = false;
     }
 
     // One block whose events all sit at the given sample positions.
@@ -256,23 +255,31 @@ TEST_F (Midi, NotesOutsideTheKeyboardPlayWithoutAFlag)
     EXPECT_EQ (flags, 1);
 }
 
+// Snapping comes from the pitch snap and range parameters alone, window or no window: a bend
+// lands on whole semitones of the pitch range while snap is on (any non-zero value), unless
+// Shift is held.
 TEST_F (Midi, PitchBendMovesTheWheel)
 {
-    const struct { int value; double steps; bool shift; float wheel; } cases[] = {
-        { 0, 0.0, false, 0.0f },
-        { 16383, 0.0, false, 1.0f },
-        { 8192, 0.0, false, static_cast<float> (8192.0 / 16383.0) },
-        { 12000, 12.0, false, static_cast<float> (2.0 / 12.0 + 0.5) },
-        { 12000, 12.0, true, static_cast<float> (12000.0 / 16383.0) },
-        { 2000, 12.0, false, static_cast<float> (-4.0 / 12.0 + 0.5) }, // cut toward the centre
+    const struct { int value; float snap; float range; bool shift; double steps; float wheel; } cases[] = {
+        { 0,     0.0f, 3.0f, false, 0.0,  0.0f },
+        { 16383, 0.0f, 3.0f, false, 0.0,  1.0f },
+        { 8192,  0.0f, 3.0f, false, 0.0,  static_cast<float> (8192.0 / 16383.0) },
+        { 12000, 1.0f, 3.0f, false, 12.0, static_cast<float> (2.0 / 12.0 + 0.5) },
+        { 12000, 1.0f, 3.0f, true,  12.0, static_cast<float> (12000.0 / 16383.0) },
+        { 2000,  1.0f, 3.0f, false, 12.0, static_cast<float> (-4.0 / 12.0 + 0.5) }, // cut toward the centre
+        { 12000, 0.3f, 5.0f, false, 48.0, static_cast<float> (11.0 / 48.0 + 0.5) },
+        { 12000, 1.0f, 1.0f, false, 4.0,  0.5f },
+        { 12000, 0.0f, 1.0f, false, 0.0,  static_cast<float> (12000.0 / 16383.0) },
     };
     for (const auto& c : cases)
     {
-        processor.pitchBendSteps = c.steps;
+        processor.setParameterFromValue ("mainSnap", c.snap);
+        processor.setParameterFromValue ("mainRange", c.range);
         juce::ModifierKeys::currentModifiers = c.shift ? juce::ModifierKeys (juce::ModifierKeys::shiftModifier)
                                                        : juce::ModifierKeys();
         run ({ MidiMessage::pitchWheel (1, c.value) });
-        EXPECT_FLOAT_EQ (wheel(), c.wheel) << c.value << " steps " << c.steps << " shift " << c.shift;
+        EXPECT_EQ (processor.pitchBendSteps.load(), c.steps) << c.value << " snap " << c.snap << " range " << c.range;
+        EXPECT_FLOAT_EQ (wheel(), c.wheel) << c.value << " snap " << c.snap << " range " << c.range << " shift " << c.shift;
     }
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
 }
@@ -296,7 +303,7 @@ TEST_F (Midi, PitchBendIsAGestureOnTheWheel)
 
 TEST_F (Midi, PitchBendIsHeardFromTheNextBlock)
 {
-    processor.pitchFollower.setGravity (1.0); // quick follower so a difference shows within a block
+    processor.setParameterFromValue ("mainGravityPar", 1.0f); // quick follower so a difference shows within a block
     run ({}, 64);
     const double restingTarget = processor.pitchFollower.target;
 

@@ -1,4 +1,5 @@
 #include "processor/MorvelanteAudioProcessor.h"
+#include "ChannelLayout.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +50,7 @@ const float badValues[] = {
 std::vector<float> runWith (const Setting& s, float sample)
 {
     MorvelanteAudioProcessor processor;
-    if (s.channels == 1)
-    {
-        juce::AudioProcessor::BusesLayout mono;
-        mono.inputBuses.add (juce::AudioChannelSet::mono());
-        mono.outputBuses.add (juce::AudioChannelSet::mono());
-        EXPECT_TRUE (processor.setBusesLayout (mono));
-    }
+    EXPECT_TRUE (setChannels (processor, s.channels));
     processor.setParameterFromValue ("mainWheelPar", s.pitchWheel);
     processor.setParameterFromValue ("toggleSize", s.timbreOn ? 1.0f : 0.0f);
     processor.setParameterFromValue ("timbWheelPar", s.timbreWheel);

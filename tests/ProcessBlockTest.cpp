@@ -1,4 +1,5 @@
 #include "processor/MorvelanteAudioProcessor.h"
+#include "ChannelLayout.h"
 #include "MusicalIntervals.h"
 #include "SignalAnalysis.h"
 
@@ -15,16 +16,10 @@ struct Session
     explicit Session (double rate = 44100.0, int channels = 2, std::initializer_list<std::pair<const char*, float>> settings = {})
         : sampleRate (rate)
     {
-        // Knobs reach the followers at prepare, as in a host with no window open.
+        // Settings in place before prepare, as a host restores them.
         for (const auto& [id, value] : settings)
             processor.setParameterFromValue (id, value);
-        if (channels == 1)
-        {
-            juce::AudioProcessor::BusesLayout mono;
-            mono.inputBuses.add (juce::AudioChannelSet::mono());
-            mono.outputBuses.add (juce::AudioChannelSet::mono());
-            EXPECT_TRUE (processor.setBusesLayout (mono));
-        }
+        EXPECT_TRUE (setChannels (processor, channels));
         processor.prepareToPlay (rate, 256);
     }
 
@@ -75,6 +70,53 @@ struct Session
     MorvelanteAudioProcessor processor;
 };
 } // namespace
+
+// Whatever the sound takes from a parameter, a host's change of it while the plug-in plays is
+// heard as if the value had been there from the start, with no window open: the knobs of both
+// followers, the MIDI type and pitch-bend snapping. Each case also differs from the sound without
+// the change, so a parameter that reached the sound only some other way would fail it.
+TEST (ProcessBlock, AHostsChangesAreHeardWithoutAWindow)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    juce::MidiBuffer chord, bend;
+    for (const int note : { 60, 64, 67 })
+        chord.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+    bend.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 0);
+
+    // Each case: settings before prepare, the change, what else happens as the playing starts
+    // (a wheel moved), and the first block's MIDI.
+    const struct { const char* name; Settings before; Settings change; Settings always; const juce::MidiBuffer* midi; } cases[] = {
+        { "pitch gravity and inertia", {}, { { "mainGravityPar", 0.0f }, { "mainInertiaPar", 0.0f } }, { { "mainWheelPar", 0.75f } }, nullptr },
+        { "pitch smoothing",           {}, { { "mainSmoothPar", 1.0f } },                               { { "mainWheelPar", 0.75f } }, nullptr },
+        { "timbre gravity, inertia and smoothing", {},
+          { { "timbGravityPar", 1.0f }, { "timbInertiaPar", 0.0f }, { "timbSmoothPar", 0.5f } },
+          { { "toggleSize", 1.0f }, { "timbWheelPar", 0.2f } }, nullptr },
+        { "MIDI type Multi",           {}, { { "midiOptions", 0.0f } },                                 {}, &chord },
+        { "pitch snap on",             { { "mainSnap", 0.0f } }, { { "mainSnap", 1.0f } },               {}, &bend },
+        { "pitch snap at 0.3, range 48", { { "mainSnap", 0.0f } }, { { "mainSnap", 0.3f }, { "mainRange", 5.0f } }, {}, &bend },
+    };
+
+    const auto input = measure::noise (22050, 12);
+    for (const auto& c : cases)
+    {
+        const auto render = [&] (const Settings& atPrepare, const Settings& whilePlaying)
+        {
+            Session s (44100.0, 2, {});
+            for (const auto* settings : { &c.before, &atPrepare })
+                for (const auto& [id, value] : *settings)
+                    s.set (id, value);
+            s.processor.prepareToPlay (44100.0, 256);
+            for (const auto* settings : { &whilePlaying, &c.always })
+                for (const auto& [id, value] : *settings)
+                    s.set (id, value);
+            return s.runMono (input, c.midi != nullptr ? *c.midi : juce::MidiBuffer());
+        };
+
+        const auto changedWhilePlaying = render ({}, c.change);
+        EXPECT_TRUE (changedWhilePlaying == render (c.change, {})) << c.name << ": a host's change sounds otherwise than the same value in place at prepare";
+        EXPECT_FALSE (changedWhilePlaying == render ({}, {})) << c.name << ": the change makes no difference to the sound";
+    }
+}
 
 TEST (ProcessBlock, MixerAtZeroIsTheInputDelayedByTheLatency)
 {
@@ -167,7 +209,6 @@ TEST (ProcessBlock, MixerWeighsTheDelayedInputByOneMinusMix)
     {
         Session multi;
         multi.set ("midiOptions", 0.0f);
-        multi.processor.singleMode = false;
         multi.set ("mixerPar", mix);
         const auto input = measure::noise (4 * 2048, 7);
         const auto output = multi.runMono (input);
@@ -276,7 +317,6 @@ TEST (ProcessBlock, MultiModeNeverRests)
 {
     Session s;
     s.set ("midiOptions", 0.0f);
-    s.processor.singleMode = false;
     const auto output = s.runMono (measure::noise (16384));
     EXPECT_EQ (s.processor.restFade, 0.0f);
     for (float v : output)
@@ -352,7 +392,6 @@ TEST (ProcessBlock, MultiModeChordGivesThreePeaks)
 {
     Session s;
     s.set ("midiOptions", 0.0f);
-    s.processor.singleMode = false;
     juce::MidiBuffer chord;
     for (int note : { 60, 64, 67 })
         chord.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
@@ -375,7 +414,6 @@ TEST (ProcessBlock, EveryMultiNoteTwoOctavesDownSounds)
     constexpr int half = 22050;
     Session s;
     s.set ("midiOptions", 0.0f);
-    s.processor.singleMode = false;
 
     std::vector<double> levels;
     for (int note = 0; note < 10; ++note)
@@ -397,7 +435,6 @@ TEST (ProcessBlock, MultiNoteShorterThanTheLatencyNeverSounds)
 {
     Session s;
     s.set ("midiOptions", 0.0f);
-    s.processor.singleMode = false;
     juce::MidiBuffer on;
     on.addEvent (juce::MidiMessage::noteOn (1, 67, 0.8f), 0);
     auto output = s.runMono (measure::sine (441.0, 44100.0, 1024), on);

@@ -1,5 +1,6 @@
 #include "processor/MorvelanteAudioProcessor.h"
 #include "AllocationCounter.h"
+#include "ChannelLayout.h"
 #include "CountedStream.h"
 #include "SignalAnalysis.h"
 
@@ -17,18 +18,6 @@
  #include <unistd.h>
 #endif
 
-namespace
-{
-// Gives the processor a layout of one or two channels in and out, as a host asks for it.
-bool setChannels (MorvelanteAudioProcessor& processor, int channels)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (channels));
-    return processor.setBusesLayout (layout);
-}
-} // namespace
-
 // After prepareToPlay the audio thread must not touch the heap: not for MIDI, not for pitch
 // bend (which sets a parameter and notifies the host), not in either mode.
 TEST (Realtime, ProcessBlockNeverAllocatesAfterPrepare)
@@ -41,14 +30,13 @@ TEST (Realtime, ProcessBlockNeverAllocatesAfterPrepare)
         MorvelanteAudioProcessor processor;
         ASSERT_TRUE (setChannels (processor, channels));
         processor.prepareToPlay (48000.0, 256);
-        processor.pitchBendSteps = 12.0;
 
         std::mt19937 random (11);
         std::uniform_real_distribution<float> unit (0.0f, 1.0f);
         juce::AudioBuffer<float> block (channels, 256);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
-        int64_t allocated = 0;
+        int64_t heapCalls = 0; // allocations and frees
 
         for (int b = 0; b < 600; ++b)
         {
@@ -57,7 +45,7 @@ TEST (Realtime, ProcessBlockNeverAllocatesAfterPrepare)
             processor.setParameterFromValue ("timbWheelPar", unit (random));
             processor.setParameterFromValue ("toggleSize", b % 100 < 50 ? 1.0f : 0.0f);
             processor.setParameterFromValue ("mixerPar", unit (random));
-            processor.singleMode = (b / 150) % 2 == 0;
+            processor.setParameterFromValue ("midiOptions", (b / 150) % 2 == 0 ? 1.0f : 0.0f);
 
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < 256; ++i)
@@ -77,10 +65,10 @@ TEST (Realtime, ProcessBlockNeverAllocatesAfterPrepare)
                 processor.processBlockBypassed (block, midi);
             else
                 processor.processBlock (block, midi);
-            allocated += counter.count();
+            heapCalls += counter.count() + counter.frees();
         }
 
-        EXPECT_EQ (allocated, 0) << channels << " channel(s)";
+        EXPECT_EQ (heapCalls, 0) << channels << " channel(s)";
     }
 }
 

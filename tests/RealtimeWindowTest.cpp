@@ -18,7 +18,7 @@ namespace
 ::testing::AssertionResult clickMidiButton (OpenWindow& window, ServerPointer& pointer)
 {
     auto& button = window.panel().midiButton;
-    const auto mode = window.processor.singleMode.load();
+    const auto mode = button.getToggleState();
     const auto onScreen = button.localPointToGlobal (button.getLocalBounds().getCentre());
     const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (onScreen);
 
@@ -31,17 +31,16 @@ namespace
         return ::testing::AssertionFailure() << "the press on the MIDI button never reached it";
 
     pointer.releaseLeft();
-    if (! runMessageLoopUntil ([&] { return window.processor.singleMode.load() != mode; }))
+    if (! runMessageLoopUntil ([&] { return button.getToggleState() != mode; }))
         return ::testing::AssertionFailure() << "the click on the MIDI button never switched the mode";
 
     return ::testing::AssertionSuccess();
 }
 } // namespace
 
-// The window lowers the output to silence and the processor fades it in again over 0.2 s: when
-// the window opens with Single mode restored, and on every switch to Single while it is open,
-// by the host (through the MIDI button's attachment) or by a click on the button. The fade runs
-// on the audio thread, in the blocks after the switch, and touches the heap in none of them.
+// Every switch to Single, by the host or by a click on the window's MIDI button, fades the
+// output in from silence over 0.2 s; opening the window changes nothing. The fade runs on the
+// audio thread, in the blocks after the switch, and touches the heap in none of them.
 TEST (Realtime, TheFadeInAfterASwitchToSingleNeverTouchesTheHeap)
 {
     if (! AllocationCounter::available())
@@ -49,7 +48,7 @@ TEST (Realtime, TheFadeInAfterASwitchToSingleNeverTouchesTheHeap)
 
     enum class Switch { none, host, click };
     const struct { const char* name; Switch by; } cases[] = {
-        { "the window opens in Single mode", Switch::none },
+        { "the window opens in Single mode (no fade)", Switch::none },
         { "the host switches the open window to Single", Switch::host },
         { "a click on the MIDI button switches to Single", Switch::click },
     };
@@ -81,20 +80,25 @@ TEST (Realtime, TheFadeInAfterASwitchToSingleNeverTouchesTheHeap)
                     window.setNormalised ("midiOptions", single ? 1.0f : 0.0f);
                 else
                     EXPECT_TRUE (clickMidiButton (window, *pointer)) << c.name;
-                EXPECT_EQ (processor.singleMode.load(), single) << c.name;
+                EXPECT_EQ (window.raw ("midiOptions"), single ? 1.0f : 0.0f) << c.name;
             };
 
-            // The window's own fade ends; a stretch in Multi mode; back to Single.
+            // A stretch in Multi mode; back to Single.
             stream.play (processor, 0.3);
-            ASSERT_EQ (processor.fadeGain.load(), 1.0f) << c.name << ": the fade after the window opened never ended";
             switchTo (false);
             stream.play (processor, 0.1);
             switchTo (true);
         }
 
-        ASSERT_EQ (processor.fadeGain.load(), 0.0f) << c.name << ": the output was not lowered";
         const auto start = stream.now();
         stream.play (processor, 0.4);
+
+        if (c.by == Switch::none)
+        {
+            EXPECT_NEAR (stream.gainBetween (start, start + 0.4, latency), 1.0, 0.001) << c.name << ": the output dropped out";
+            EXPECT_EQ (stream.blocksTouchingTheHeap (start), 0) << c.name << ": " << stream.heapCalls (start);
+            continue;
+        }
 
         // Heard: silence at first, half the level halfway through, then the input in full.
         EXPECT_LT (stream.gainBetween (start, start + 0.005, latency), 0.05) << c.name << ": the start of the fade";

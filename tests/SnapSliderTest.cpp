@@ -188,6 +188,7 @@ TEST (SnapSlider, AWheelTakenAndLetGoWhereItWasStaysOnItsStep)
     for (int rangeIndex = 0; rangeIndex < 6; ++rangeIndex)
     {
         window.processor.setParameterFromValue ("mainRange", static_cast<float> (rangeIndex));
+        window.tick();
         const auto range = semitoneRanges[rangeIndex];
         ASSERT_EQ (wheel.snapTo, range);
 
@@ -198,6 +199,7 @@ TEST (SnapSlider, AWheelTakenAndLetGoWhereItWasStaysOnItsStep)
             {
                 const auto step = static_cast<float> (semitone / range + 0.5);
                 window.processor.setParameterFromValue ("mainWheelPar", step);
+                window.tick();
                 gesture (g.moves);
 
                 // The slider holds its values as the parameter does, in float.

@@ -145,13 +145,33 @@ TEST (State, LoadRecomputesFollowersAndMode)
     restored.sizeChanged = false;
     restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
-    EXPECT_FALSE (restored.singleMode);
     EXPECT_EQ (restored.widthDivisor, 1.0f);
     EXPECT_TRUE (restored.sizeChanged);
     EXPECT_EQ (restored.pitchFollower.range, 48.0);
     EXPECT_EQ (restored.pitchFollower.position, 0.25);
     EXPECT_EQ (restored.pitchFollower.velocity, 0.0);
     EXPECT_EQ (*restored.valueTreeState.getRawParameterValue ("mainWheelPar"), 0.25f);
+
+    // The MIDI type is the audio thread's to take up, at its next block; a load that switches
+    // back to Single fades the output in, as any switch to Single does.
+    juce::AudioBuffer<float> silence (2, 64);
+    juce::MidiBuffer midi;
+    const auto processABlock = [&]
+    {
+        silence.clear();
+        restored.processBlock (silence, midi);
+    };
+    EXPECT_TRUE (restored.singleMode);
+    processABlock();
+    EXPECT_FALSE (restored.singleMode);
+    EXPECT_EQ (restored.fadeGain, 1.0f);
+
+    source.setParameterFromValue ("midiOptions", 1.0f);
+    const auto single = saveState (source);
+    restored.setStateInformation (single.getData(), static_cast<int> (single.getSize()));
+    processABlock();
+    EXPECT_TRUE (restored.singleMode);
+    EXPECT_LT (restored.fadeGain, 0.1f) << "the load's switch to Single did not fade the output in";
 }
 
 TEST (State, RefusedBlocksChangeNothing)

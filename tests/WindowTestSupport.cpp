@@ -63,6 +63,7 @@ void OpenWindow::clickAt (juce::Point<int> panelPoint)
 void OpenWindow::setNormalised (const char* id, float value)
 {
     processor.valueTreeState.getParameter (id)->setValueNotifyingHost (value);
+    panel().followParameters();
 }
 
 void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::int64 time, juce::ModifierKeys buttons)

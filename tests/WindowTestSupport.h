@@ -37,6 +37,7 @@ struct OpenWindow
     void clickAt (juce::Point<int> panelPoint);
 
     float raw (const char* id) const { return processor.valueTreeState.getRawParameterValue (id)->load(); }
+    // A host's change of a parameter, and the window following it as its next tick begins.
     void setNormalised (const char* id, float value);
 
     MorvelanteAudioProcessor processor;
