@@ -1,7 +1,8 @@
 #include "processor/MorvelanteAudioProcessor.h"
 #include "AllocationCounter.h"
 #include "ChannelLayout.h"
-#include "CountedStream.h"
+#include "InProcessAudioThread.h"
+#include "OutputLevel.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -156,20 +157,21 @@ TEST (Realtime, AnIdleInstanceAtItsDefaultsNeverTouchesTheHeap)
 
     for (const int channels : { 2, 1 })
     {
+        constexpr double rate = 48000.0;
         MorvelanteAudioProcessor processor;
         ASSERT_TRUE (setChannels (processor, channels));
-        processor.prepareToPlay (CountedStream::streamRate, CountedStream::streamBlock);
+        processor.prepareToPlay (rate, 256);
         const int latency = processor.getLatencySamples();
 
-        CountedStream stream (channels);
-        stream.play (processor, 1.0);
+        InProcessAudioThread audio (processor, channels, 256);
+        const auto stretch = audio.run (restFor (1.0, rate, 256), CountedAudioThread::MessageThread::waitsPlainly);
 
-        EXPECT_EQ (stream.blocksTouchingTheHeap(), 0) << channels << " channel(s): " << stream.heapCalls();
+        EXPECT_EQ (describe (stretch.calls), noCalls (stretch)) << channels << " channel(s)";
 
         // The crossfade to the input ran in the counted blocks: it starts at prepare and takes
         // 50 ms, after which the plug-in passes its input through exactly, one latency later.
-        const auto settled = static_cast<size_t> (latency + static_cast<int> (0.05 * CountedStream::streamRate) + 1);
-        EXPECT_EQ (measure::delayOf (stream.input, stream.output, settled), latency)
+        const auto settled = (latency + 0.05 * rate + 1.0) / rate;
+        EXPECT_EQ (samplesNotTheDelayedInput (audio, stretch, rate, latency, settled), 0)
             << channels << " channel(s): the idle output is not the input one latency later";
     }
 }

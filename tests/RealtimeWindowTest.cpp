@@ -1,18 +1,25 @@
 #include "processor/MorvelanteAudioProcessor.h"
 #include "AllocationCounter.h"
-#include "CountedStream.h"
+#include "InProcessAudioThread.h"
+#include "MessageLoop.h"
+#include "OutputLevel.h"
 #include "ServerPointer.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 using WindowTestSupport::OpenWindow;
 using WindowTestSupport::runMessageLoopUntil;
 
 namespace
 {
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int midiMode = 15; // as hosts number it
+
 // A click of the display's pointer on the window's MIDI button, as a person's: onto the button,
 // the left button down and up, each step waited for at the button before the next is sent.
 ::testing::AssertionResult clickMidiButton (OpenWindow& window, ServerPointer& pointer)
@@ -32,15 +39,17 @@ namespace
 
     pointer.releaseLeft();
     if (! runMessageLoopUntil ([&] { return button.getToggleState() != mode; }))
-        return ::testing::AssertionFailure() << "the click on the MIDI button never switched the mode";
+        return ::testing::AssertionFailure() << "the click on the MIDI button never switched it";
 
     return ::testing::AssertionSuccess();
 }
 } // namespace
 
-// Every switch to Single, by the host or by a click on the window's MIDI button, fades the
-// output in from silence over 0.2 s; opening the window changes nothing. The fade runs on the
-// audio thread, in the blocks after the switch, and touches the heap in none of them.
+// Audio plays on its own thread while the window is open and the message loop runs. Every switch
+// to Single, by the host (sent with a block, as a playing DAW sends automation) or by a click on
+// the window's MIDI button (made while no block is processed), fades the output in from silence
+// over 0.2 s; opening the window changes nothing. No block touches the heap or writes to the
+// system, the switches' and the fade's included.
 TEST (Realtime, TheFadeInAfterASwitchToSingleNeverTouchesTheHeap)
 {
     if (! AllocationCounter::available())
@@ -49,62 +58,71 @@ TEST (Realtime, TheFadeInAfterASwitchToSingleNeverTouchesTheHeap)
     enum class Switch { none, host, click };
     const struct { const char* name; Switch by; } cases[] = {
         { "the window opens in Single mode (no fade)", Switch::none },
-        { "the host switches the open window to Single", Switch::host },
+        { "the host switches the open window's processor to Single", Switch::host },
         { "a click on the MIDI button switches to Single", Switch::click },
     };
 
+    const auto running = CountedAudioThread::MessageThread::runsItsLoop;
     for (const auto& c : cases)
     {
-        CountedStream stream (2);
         // Audio runs at rest for a while before the window opens, so that the delayed input
         // comes out in full.
-        OpenWindow window (CountedStream::streamRate, [&stream] (MorvelanteAudioProcessor& p) { stream.play (p, 0.3); });
+        std::unique_ptr<InProcessAudioThread> audio;
+        OpenWindow window (sampleRate, [&audio] (MorvelanteAudioProcessor& p)
+        {
+            audio = std::make_unique<InProcessAudioThread> (p, 2, blockSize);
+            audio->run (restFor (0.3, sampleRate, blockSize), CountedAudioThread::MessageThread::waitsPlainly);
+        });
         auto& processor = window.processor;
         const int latency = processor.getLatencySamples();
 
-        if (c.by != Switch::none)
+        std::unique_ptr<ServerPointer> pointer;
+        if (c.by == Switch::click)
         {
-            std::unique_ptr<ServerPointer> pointer;
-            if (c.by == Switch::click)
-            {
-                window.showOnDesktop();
-                pointer = std::make_unique<ServerPointer>();
-                ASSERT_TRUE (pointer->isReady()) << "no X server with the test extension to move the pointer";
-                ASSERT_TRUE (runMessageLoopUntil ([&] { return pointer->isViewable (window.editor->getWindowHandle()); }))
-                    << c.name << ": the window never showed on the display";
-            }
-
-            const auto switchTo = [&] (bool single)
-            {
-                if (c.by == Switch::host)
-                    window.setNormalised ("midiOptions", single ? 1.0f : 0.0f);
-                else
-                    EXPECT_TRUE (clickMidiButton (window, *pointer)) << c.name;
-                EXPECT_EQ (window.raw ("midiOptions"), single ? 1.0f : 0.0f) << c.name;
-            };
-
-            // A stretch in Multi mode; back to Single.
-            stream.play (processor, 0.3);
-            switchTo (false);
-            stream.play (processor, 0.1);
-            switchTo (true);
+            window.showOnDesktop();
+            pointer = std::make_unique<ServerPointer>();
+            ASSERT_TRUE (pointer->isReady()) << "no X server with the test extension to move the pointer";
+            ASSERT_TRUE (runMessageLoopUntil ([&] { return pointer->isViewable (window.editor->getWindowHandle()); }))
+                << c.name << ": the window never showed on the display";
         }
+        ASSERT_TRUE (MessageLoop::deliverPostedCalls()) << c.name << ": the calls posted as the window opened never arrived";
 
-        const auto start = stream.now();
-        stream.play (processor, 0.4);
+        // The blocks after a switch to the given mode: the host's comes with the first of them,
+        // a click before them.
+        const auto switchingTo = [&] (bool single, double seconds)
+        {
+            auto blocks = restFor (seconds, sampleRate, blockSize);
+            if (c.by == Switch::host)
+            {
+                blocks.front().moves.push_back ({ midiMode, single ? 1.0f : 0.0f });
+            }
+            else
+            {
+                EXPECT_TRUE (clickMidiButton (window, *pointer)) << c.name;
+            }
+            return blocks;
+        };
 
         if (c.by == Switch::none)
         {
-            EXPECT_NEAR (stream.gainBetween (start, start + 0.4, latency), 1.0, 0.001) << c.name << ": the output dropped out";
-            EXPECT_EQ (stream.blocksTouchingTheHeap (start), 0) << c.name << ": " << stream.heapCalls (start);
-            continue;
+            const auto opened = audio->run (restFor (0.4, sampleRate, blockSize), running);
+            EXPECT_EQ (samplesNotTheDelayedInput (*audio, opened, sampleRate, latency, 0.0), 0)
+                << c.name << ": the output changed as the window opened";
+            EXPECT_EQ (describe (opened.calls), noCalls (opened)) << c.name;
+        }
+        else
+        {
+            // A stretch in Multi mode, then back to Single.
+            const auto multi = audio->run (switchingTo (false, 0.1), running);
+            EXPECT_LT (levelAgainstInput (*audio, multi, sampleRate, latency, 0.05, 0.1), -80.0)
+                << c.name << ": the switch to Multi was not heard";
+            EXPECT_EQ (describe (multi.calls), noCalls (multi)) << c.name << ", the switch to Multi";
+
+            const auto single = audio->run (switchingTo (true, 0.5), running);
+            expectFadeIn (*audio, single, sampleRate, latency, std::string ("after ") + c.name);
+            EXPECT_EQ (describe (single.calls), noCalls (single)) << c.name << ", the switch to Single";
         }
 
-        // Heard: silence at first, half the level halfway through, then the input in full.
-        EXPECT_LT (stream.gainBetween (start, start + 0.005, latency), 0.05) << c.name << ": the start of the fade";
-        EXPECT_NEAR (stream.gainBetween (start + 0.095, start + 0.105, latency), 0.5, 0.05) << c.name << ": halfway through";
-        EXPECT_NEAR (stream.gainBetween (start + 0.2, start + 0.4, latency), 1.0, 0.001) << c.name << ": after 0.2 s";
-
-        EXPECT_EQ (stream.blocksTouchingTheHeap (start), 0) << c.name << ": " << stream.heapCalls (start);
+        audio.reset(); // before the window and its processor go
     }
 }

@@ -1,13 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "HostXErrors.h"
-
-// The plug-in code is built without modal loops, so MessageManager::runDispatchLoopUntil is not
-// there; this is the framework's own step of that loop.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+#include "MessageLoop.h"
 
 namespace WindowTestSupport
 {
@@ -83,33 +77,17 @@ void moveMouseTo (juce::Component& window, juce::Point<float> position, juce::in
 
 void runMessageLoop (int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, milliseconds));
-    do
-    {
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    while (juce::Time::getMillisecondCounter() < end);
+    MessageLoop::runFor (milliseconds);
 }
 
 bool runMessageLoopUntil (const std::function<bool()>& condition)
 {
-    const auto ceiling = juce::Time::getMillisecondCounter() + 60000u;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= ceiling)
-            return false;
-        runMessageLoop (1);
-    }
-    return true;
+    return MessageLoop::runUntil (condition);
 }
 
 bool deliverPostedMessages()
 {
-    // The queue is first in, first out: once this message has arrived, so has everything before it.
-    auto delivered = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
-    return runMessageLoopUntil ([delivered] { return *delivered; });
+    return MessageLoop::deliverPostedCalls();
 }
 
 juce::MemoryBlock savedState (const std::function<void (MorvelanteAudioProcessor&)>& setUp)

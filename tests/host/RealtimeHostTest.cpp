@@ -170,28 +170,14 @@ TEST_P (RealtimeHostTest, WindowOpenThroughAutomationAndBendsTheAudioThreadNever
 
 namespace
 {
-std::vector<HostBlock> restFor (double seconds, int blockSize)
-{
-    return std::vector<HostBlock> (static_cast<size_t> (std::ceil (seconds * sampleRate / blockSize)));
-}
-
 // The blocks of a stretch that begins with the host switching the MIDI mode, sent with the block.
 std::vector<HostBlock> switchingTo (bool single, double seconds, int blockSize)
 {
-    auto blocks = restFor (seconds, blockSize);
+    auto blocks = restFor (seconds, sampleRate, blockSize);
     blocks.front().moves.push_back ({ midiMode, single ? 1.0f : 0.0f });
     return blocks;
 }
 
-// How many samples of a stretch differ from the input as the plug-in delays it.
-int64_t samplesNotTheDelayedInput (const HostAudioThread& audio, const Stretch& stretch, int latency, double from)
-{
-    int64_t changed = 0;
-    for (int c = 0; c < 2; ++c)
-        for (int n = static_cast<int> (from * sampleRate); n < stretch.output.getNumSamples(); ++n)
-            changed += stretch.output.getSample (c, n) != audio.inputAt (c, stretch.firstSample + n - latency) ? 1 : 0;
-    return changed;
-}
 } // namespace
 
 // The quiet paths: a fresh instance at its defaults with no host events (Single mode, wheels
@@ -212,14 +198,14 @@ TEST_P (RealtimeHostTest, AtRestTheWindowChangesNothingAndTheFadeInAfterASwitchT
     plugin->prepare (sampleRate, blockSize);
     const auto latency = plugin->latency();
 
-    const auto restBlocks = restFor (1.0, blockSize);
+    const auto restBlocks = restFor (1.0, sampleRate, blockSize);
     HostAudioThread audio (*plugin, blockSize);
     audio.run (warmUp (*plugin, restBlocks), HostAudioThread::MessageThread::waitsPlainly);
 
     const auto rest = audio.run (restBlocks, HostAudioThread::MessageThread::runsItsLoop);
     EXPECT_EQ (describe (rest.calls), noCalls (rest)) << "at rest";
     // Settled: from 0.2 s on, the output is the input as delayed.
-    EXPECT_EQ (samplesNotTheDelayedInput (audio, rest, latency, 0.2), 0)
+    EXPECT_EQ (samplesNotTheDelayedInput (audio, rest, sampleRate, latency, 0.2), 0)
         << "at rest the output is not the input, delayed by the " << latency << " samples of latency";
 
     for (const bool windowOpen : { false, true })
@@ -229,9 +215,9 @@ TEST_P (RealtimeHostTest, AtRestTheWindowChangesNothingAndTheFadeInAfterASwitchT
         {
             ASSERT_TRUE (plugin->openWindow()) << "the plug-in's window did not open (the test needs a display)";
             EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted as the window opened never arrived";
-            const auto opened = audio.run (restFor (0.5, blockSize), HostAudioThread::MessageThread::runsItsLoop);
+            const auto opened = audio.run (restFor (0.5, sampleRate, blockSize), HostAudioThread::MessageThread::runsItsLoop);
             EXPECT_EQ (describe (opened.calls), noCalls (opened)) << "as the window opened";
-            EXPECT_EQ (samplesNotTheDelayedInput (audio, opened, latency, 0.0), 0)
+            EXPECT_EQ (samplesNotTheDelayedInput (audio, opened, sampleRate, latency, 0.0), 0)
                 << "the output changed as the window opened: it is no longer the input, delayed by the " << latency << " samples of latency";
         }
 
