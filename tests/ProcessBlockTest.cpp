@@ -119,12 +119,17 @@ TEST (ProcessBlock, PreparedAgainAtALowerRateAfterPlayingDelaysByTheNewLatency)
         ASSERT_EQ (n, ShiftEngine::fftSizeFor (static_cast<float> (c.after))) << c.after;
         ASSERT_LE (n, played - before) << c.after << ": the lines' old position is not past their new end";
 
-        const std::vector<std::vector<float>> input = { measure::noise (3 * 8192, 5), measure::noise (3 * 8192, 6) };
-        const auto output = s.run (input);
-        for (size_t ch = 0; ch < 2; ++ch)
-            for (size_t i = 0; i < output[ch].size(); ++i)
-                ASSERT_EQ (output[ch][i], i < static_cast<size_t> (n) ? 0.0f : input[ch][i - static_cast<size_t> (n)])
-                    << c.before << " Hz, then " << c.after << " Hz: channel " << ch << " at " << i;
+        // Judged block by block: a line that runs off its end is caught before it goes far.
+        const std::vector<float> input[2] = { measure::noise (3 * 8192, 5), measure::noise (3 * 8192, 6) };
+        for (size_t start = 0; start < input[0].size(); start += 256)
+        {
+            const auto output = s.run ({ { input[0].begin() + static_cast<long> (start), input[0].begin() + static_cast<long> (start + 256) },
+                                         { input[1].begin() + static_cast<long> (start), input[1].begin() + static_cast<long> (start + 256) } });
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = start; i < start + 256; ++i)
+                    ASSERT_EQ (output[ch][i - start], i < static_cast<size_t> (n) ? 0.0f : input[ch][i - static_cast<size_t> (n)])
+                        << c.before << " Hz, then " << c.after << " Hz: channel " << ch << " at " << i;
+        }
     }
 }
 
