@@ -349,8 +349,9 @@ TEST (State, EveryParameterIsSetAndNotifiedEvenWhenUnchanged)
     EXPECT_GE (counter.changes, 16);
 }
 
-// A host loads and saves the state on its own threads while the audio thread is in a block,
-// holding the processor's callback lock: neither waits for the block to end.
+// A host loads and saves the state on its message thread (or one of its own) while its audio
+// thread may be in a block, holding the processor's callback lock: neither waits for the block to
+// end. The load and the save run here on the test's thread, the lock held by another.
 TEST (State, LoadAndSaveNeverWaitForTheAudioThread)
 {
     MorvelanteAudioProcessor source;
