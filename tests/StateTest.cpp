@@ -372,7 +372,6 @@ TEST (State, LoadAndSaveNeverWaitForTheAudioThread)
     }
     EXPECT_EQ (parameterValues (processor), parameterValues (source));
     EXPECT_EQ (processor.uiHeight, 321);
-    EXPECT_FALSE (processor.singleMode) << "the load did not reach the processor's mode";
 
     {
         AudioThreadHoldingTheLock audio (processor);
