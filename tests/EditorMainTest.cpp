@@ -464,12 +464,17 @@ TEST (EditorMain, ValueLabelFollowsTheMouseOntoKnobs)
     window.tick();
     EXPECT_FALSE (panel.valueLabel.isVisible());
 
-    // Controls without a value of their own to show: no label. The mouse goes by way of the
-    // bare panel each time, as the panel only hears of moves over itself and its forwarders.
+    // Controls without a value of their own to show: no label, in both halves. The mouse goes by
+    // way of the bare panel each time, as the panel only hears of moves over itself and its
+    // forwarders.
+    window.setNormalised ("toggleSize", 1.0f);
+    window.tick();
+    ASSERT_EQ (panel.getWidth(), 1024) << "the timbre half is not shown";
     const struct { const char* name; juce::Point<int> at; } silent[] = {
         { "pitch wheel", { 257, 231 } }, { "range box", { 61, 47 } },  { "snap button", { 453, 47 } },
         { "MIDI button", { 43, 542 } },  { "timbre toggle", { 490, 379 } }, { "keyboard", { 257, 544 } },
         { "input LED", { 470, 470 } },   { "MIDI LED", { 43, 470 } },   { "help toggle", { 44, 400 } },
+        { "timbre wheel", { 769, 231 } }, { "timbre snap button", { 965, 47 } },
     };
 
     for (const auto& control : silent)
@@ -480,11 +485,17 @@ TEST (EditorMain, ValueLabelFollowsTheMouseOntoKnobs)
         EXPECT_EQ (panel.valueLabelCountdown, 0) << control.name;
     }
 
-    // The mixer and a timbre knob do show theirs (the timbre half once it is shown).
-    window.moveMouseTo (barePanel);
-    window.moveMouseTo ({ 470, 527 });
-    EXPECT_TRUE (panel.valueLabel.isVisible());
-    EXPECT_EQ (panel.valueLabel.getText(), "1.00");
+    // The mixer and a timbre knob do show theirs.
+    const struct { const char* name; juce::Point<int> at; const char* text; } shown[] = {
+        { "mixer", { 470, 527 }, "1.00" }, { "timbre gravity knob", { 635, 460 }, "0.50" },
+    };
+    for (const auto& control : shown)
+    {
+        window.moveMouseTo (barePanel);
+        window.moveMouseTo (control.at);
+        EXPECT_TRUE (panel.valueLabel.isVisible()) << control.name;
+        EXPECT_EQ (panel.valueLabel.getText(), control.text) << control.name;
+    }
 }
 
 // The five toggle buttons, clicked with the mouse in the window on the desktop: each click flips

@@ -255,3 +255,32 @@ TEST (DryDelayLine, DelaysByItsSizeAfterZeros)
     line.resize (3);
     EXPECT_EQ (line.tick (9.0f), 0.0f);
 }
+
+// A line used for a while and then resized, larger or smaller (a host prepares again at another
+// rate): it starts afresh, silent for its new size and then the input exactly that much later,
+// whatever position the old line had reached, also one past the end of the new length.
+TEST (DryDelayLine, ResizedAfterUseDelaysByItsNewSize)
+{
+    const struct { int32_t before; int ticks; int32_t after; } cases[] = {
+        { 8, 6, 4 }, { 8, 7, 4 }, { 4096, 3072, 2048 }, { 8192, 6144, 2048 }, { 8192, 6144, 4096 },
+        { 4, 3, 8 }, { 2048, 1500, 8192 }, { 5, 4, 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        DryDelayLine line;
+        line.resize (c.before);
+        for (int i = 0; i < c.ticks; ++i)
+            line.tick (-1.0f - static_cast<float> (i));
+
+        line.resize (c.after);
+        ASSERT_EQ (line.getSize(), c.after);
+        const int length = 3 * c.after;
+        for (int i = 0; i < length; ++i)
+        {
+            const float expected = i < c.after ? 0.0f : static_cast<float> (i - c.after + 1);
+            ASSERT_EQ (line.tick (static_cast<float> (i + 1)), expected)
+                << "resized from " << c.before << " to " << c.after << " after " << c.ticks << " ticks, at " << i;
+        }
+    }
+}

@@ -135,6 +135,46 @@ TEST (ProcessBlock, MixerAtZeroIsTheInputDelayedByTheLatency)
     }
 }
 
+// A host that plays at a high rate and then prepares again at a lower one, without a release:
+// the dry lines get shorter after they have run for a while, their position past the end of the
+// new length. From the new prepare on, the output is the input delayed by the new latency, on
+// both channels, silent before it.
+TEST (ProcessBlock, PreparedAgainAtALowerRateAfterPlayingDelaysByTheNewLatency)
+{
+    const struct { double before; double after; } cases[] = {
+        { 96000.0, 44100.0 }, { 192000.0, 48000.0 }, { 192000.0, 96000.0 }, { 96000.0, 22050.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Session s (c.before);
+        s.set ("mixerPar", 0.0f);
+        s.set ("mainWheelPar", 0.8f); // away from rest, so the wet path runs
+        // Three quarters into a second pass through the lines: a position past the end of lines
+        // half as long or shorter.
+        const int before = s.latency();
+        const int played = before + 3 * before / 4;
+        s.run ({ measure::noise (static_cast<size_t> (played), 3), measure::noise (static_cast<size_t> (played), 4) });
+
+        s.processor.prepareToPlay (c.after, 256);
+        const int n = s.latency();
+        ASSERT_EQ (n, ShiftEngine::fftSizeFor (static_cast<float> (c.after))) << c.after;
+        ASSERT_LE (n, played - before) << c.after << ": the lines' old position is not past their new end";
+
+        // Judged block by block: a line that runs off its end is caught before it goes far.
+        const std::vector<float> input[2] = { measure::noise (3 * 8192, 5), measure::noise (3 * 8192, 6) };
+        for (size_t start = 0; start < input[0].size(); start += 256)
+        {
+            const auto output = s.run ({ { input[0].begin() + static_cast<long> (start), input[0].begin() + static_cast<long> (start + 256) },
+                                         { input[1].begin() + static_cast<long> (start), input[1].begin() + static_cast<long> (start + 256) } });
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = start; i < start + 256; ++i)
+                    ASSERT_EQ (output[ch][i - start], i < static_cast<size_t> (n) ? 0.0f : input[ch][i - static_cast<size_t> (n)])
+                        << c.before << " Hz, then " << c.after << " Hz: channel " << ch << " at " << i;
+        }
+    }
+}
+
 TEST (ProcessBlock, BypassedKeepsTheLatencyAndIgnoresMidi)
 {
     Session s;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -53,6 +54,44 @@ void setNormalised (MorvelanteAudioProcessor& processor, const char* id, float v
 {
     processor.valueTreeState.getParameter (id)->setValueNotifyingHost (value);
 }
+
+// Holds a processor's callback lock on a thread of its own, as the audio thread does while it
+// processes a block, until told to let go; a run that hangs gets it back at the ceiling.
+class AudioThreadHoldingTheLock
+{
+public:
+    explicit AudioThreadHoldingTheLock (juce::AudioProcessor& processor)
+        : thread ([this, &processor] {
+              const juce::ScopedLock lock (processor.getCallbackLock());
+              holding.signal();
+              gaveUp = ! letGo.wait (ceilingMs);
+          })
+    {
+    }
+
+    ~AudioThreadHoldingTheLock()
+    {
+        letGo.signal();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    [[nodiscard]] bool holds() { return holding.wait (ceilingMs); }
+
+    // Lets go of the lock; returns whether it was held all along, up to now.
+    [[nodiscard]] bool letGoNow()
+    {
+        letGo.signal();
+        thread.join();
+        return ! gaveUp;
+    }
+
+private:
+    static constexpr int ceilingMs = 15000;
+    juce::WaitableEvent holding, letGo;
+    std::atomic<bool> gaveUp { false };
+    std::thread thread;
+};
 
 const char* const attributeOrder[] = {
     "uiHeight", "mainRange", "timbRange", "mainWheelPar", "mainGravityPar", "mainInertiaPar", "mainSmoothPar",
@@ -328,6 +367,39 @@ TEST (State, EveryParameterIsSetAndNotifiedEvenWhenUnchanged)
     processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     processor.removeListener (&counter);
     EXPECT_GE (counter.changes, 16);
+}
+
+// A host loads and saves the state on its message thread (or one of its own) while its audio
+// thread may be in a block, holding the processor's callback lock: neither waits for the block to
+// end. The load and the save run here on the test's thread, the lock held by another.
+TEST (State, LoadAndSaveNeverWaitForTheAudioThread)
+{
+    MorvelanteAudioProcessor source;
+    source.uiHeight = 321;
+    setNormalised (source, "mainWheelPar", 0.75f);
+    setNormalised (source, "mixerPar", 0.3f);
+    setNormalised (source, "midiOptions", 0.0f);
+    const auto saved = saveState (source);
+
+    MorvelanteAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+
+    {
+        AudioThreadHoldingTheLock audio (processor);
+        ASSERT_TRUE (audio.holds());
+        processor.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        EXPECT_TRUE (audio.letGoNow()) << "the load waited for the audio thread to let go of the callback lock";
+    }
+    EXPECT_EQ (parameterValues (processor), parameterValues (source));
+    EXPECT_EQ (processor.uiHeight, 321);
+
+    {
+        AudioThreadHoldingTheLock audio (processor);
+        ASSERT_TRUE (audio.holds());
+        const auto block = saveState (processor);
+        EXPECT_TRUE (audio.letGoNow()) << "the save waited for the audio thread to let go of the callback lock";
+        EXPECT_EQ (block, saved);
+    }
 }
 
 TEST (RangeListener, RescalesTheWheelToKeepItsSemitones)

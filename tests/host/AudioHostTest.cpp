@@ -68,6 +68,44 @@ TEST_P (AudioHostTest, ReportedLatencyIsTheMeasuredDelay)
     }
 }
 
+// A host plays at a high rate, then prepares again at a lower one: from then on the output is the
+// input delayed by the new, shorter latency, on both channels, silent before it. The first run
+// ends three quarters into a second pass through the plug-in's dry lines, a position past the
+// end of the shorter lines.
+TEST_P (AudioHostTest, PreparedAgainAtALowerRateAfterPlayingDelaysByTheNewLatency)
+{
+    const struct { double before; double after; } cases[] = { { 96000.0, 44100.0 }, { 192000.0, 48000.0 } };
+
+    for (const auto& c : cases)
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        plugin->setParameterValue (mixer, 0.0f);
+        plugin->setParameterValue (pitchWheel, 0.8f); // the voices run; the mixer hides them
+        plugin->prepare (c.before, blockSize);
+        const int before = plugin->latency();
+        run (*plugin, measure::noise (static_cast<size_t> (before + 3 * before / 4), 2));
+
+        plugin->prepare (c.after, blockSize);
+        const int n = plugin->latency();
+        ASSERT_LT (n, before) << c.after << " Hz";
+
+        const std::vector<float> input[2] = { measure::noise (3 * 8192, 3), measure::noise (3 * 8192, 4) };
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (size_t start = 0; start < input[0].size(); start += blockSize)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input[ch].data() + start, blockSize);
+            plugin->process (block, {});
+            for (int ch = 0; ch < 2; ++ch)
+                for (size_t i = start; i < start + blockSize; ++i)
+                    ASSERT_EQ (block.getSample (ch, static_cast<int> (i - start)),
+                               i < static_cast<size_t> (n) ? 0.0f : input[ch][i - static_cast<size_t> (n)])
+                        << c.before << " Hz, then " << c.after << " Hz: channel " << ch << " at " << i;
+        }
+    }
+}
+
 // Bypass switched on and off from block to block while the voices run (mixer at 0): the output
 // is the input delayed by the latency throughout, with no gap or repeat at a switch.
 TEST_P (AudioHostTest, SwitchingBypassMidStreamKeepsOneContinuousDelay)

@@ -62,7 +62,8 @@ bool Vst3Plugin::setChannelLayout (int inputs, int outputs)
 
 void Vst3Plugin::prepare (double sampleRate, int blockSize)
 {
-    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    // JUCE's host passes over a prepare of an active plug-in at the rate and block size it has
+    // already: the rate must not be set beforehand, or a new rate would never reach the plug-in.
     instance->prepareToPlay (sampleRate, blockSize);
     midiScratch.ensureSize (4096);
 
