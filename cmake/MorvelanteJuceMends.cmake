@@ -19,9 +19,9 @@
 # One target makes the copy. JUCE gives all of its plug-in client sources to every format target,
 # so each of them compiles the wrapper's source and depends on the copy through it; in a Makefiles
 # tree each also gets the step's rule, and unordered they could write the copy at the same time.
-# Every such target is built after the one that makes it. The step's one input is a digest of the
-# mended text, written at configure time only when the text changes: editing anything else in
-# this file configures again and rebuilds nothing.
+# Every such target is built after the one that makes it (formats/CMakeLists.txt). The step's
+# one input is a digest of the mended text, written at configure time only when the text
+# changes: editing anything else in this file configures again and rebuilds nothing.
 
 set(MORVELANTE_VST3_COMMON_HEADER "juce_audio_processors/format_types/juce_VST3Common.h")
 
@@ -56,39 +56,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
     return()
 endif()
 
-# Orders every target in `directory` that compiles the wrapper's source, taken from a library it
-# links (JUCE's juce_audio_plugin_client_<format> libraries), after `mend_target`; stops with a
-# message when `owner`, the target whose include path has the copy, is not among them.
-function(morvelante_order_wrapper_builds_after directory mend_target owner wrapper)
-    get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
-    set(ordered "")
-    foreach(candidate IN LISTS targets)
-        get_target_property(type ${candidate} TYPE)
-        if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
-            continue()
-        endif()
-        get_target_property(sources ${candidate} SOURCES)
-        get_target_property(libraries ${candidate} LINK_LIBRARIES)
-        foreach(library IN LISTS libraries)
-            if(TARGET "${library}")
-                get_target_property(library_sources "${library}" INTERFACE_SOURCES)
-                if(library_sources)
-                    list(APPEND sources ${library_sources})
-                endif()
-            endif()
-        endforeach()
-        if(wrapper IN_LIST sources)
-            add_dependencies(${candidate} ${mend_target})
-            list(APPEND ordered ${candidate})
-        endif()
-    endforeach()
-    if(NOT owner IN_LIST ordered)
-        message(FATAL_ERROR "No target in ${directory} was found to compile JUCE's VST3 wrapper source "
-                            "(${wrapper}), not even ${owner}: the targets that depend on the mended copy "
-                            "cannot be ordered after ${mend_target}.")
-    endif()
-endfunction()
-
 function(morvelante_mend_vst3_input_mapping target)
     # The wrapper's source, as JUCE's plug-in client gives it to the target, and the header from
     # the same modules folder, which is the one its include path finds.
@@ -113,7 +80,6 @@ function(morvelante_mend_vst3_input_mapping target)
 
     # The digest of the mended text, beside the mend target's own build files (out of the copy's
     # folder, which may be deleted whole); a lost digest configures again, which writes it.
-    get_target_property(directory ${target} SOURCE_DIR)
     get_target_property(binary_directory ${target} BINARY_DIR)
     set(digest "${binary_directory}/CMakeFiles/${target}_JuceMends.dir/mended-text.sha256")
     string(SHA256 text_digest "${text}")
@@ -138,12 +104,9 @@ function(morvelante_mend_vst3_input_mapping target)
     # The target's dependency only orders the build; the wrapper's object file must also be
     # compiled again when the copy is made again. (The property is the source file's, in the
     # target's directory: another plug-in format there that compiles the same file, with the
-    # VST3 wrapper switched off, gets the dependency too, and is ordered after the mend target
-    # once the directory has all its targets.)
+    # VST3 wrapper switched off, gets the dependency too, and must be ordered after the mend
+    # target as well.)
     set_property(SOURCE "${wrapper}" TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS "${mended}")
-    cmake_language(EVAL CODE "
-        cmake_language(DEFER DIRECTORY [[${directory}]] CALL morvelante_order_wrapper_builds_after
-                       [[${directory}]] [[${target}_JuceMends]] [[${target}]] [[${wrapper}]])")
 
     target_include_directories(${target} BEFORE PRIVATE "${mended_dir}")
 endfunction()
