@@ -18,7 +18,23 @@
  #define MORVELANTE_COUNT_ALLOCATIONS 0
 #endif
 
+// Mutex locks are counted where the counting replacements are, on the architectures whose first
+// glibc version is named here.
+#if MORVELANTE_COUNT_ALLOCATIONS && defined(__GLIBC__) && defined(__x86_64__)
+ #define MORVELANTE_GLIBC_BASE_VERSION "GLIBC_2.2.5"
+#elif MORVELANTE_COUNT_ALLOCATIONS && defined(__GLIBC__) && defined(__aarch64__)
+ #define MORVELANTE_GLIBC_BASE_VERSION "GLIBC_2.17"
+#elif MORVELANTE_COUNT_ALLOCATIONS && defined(__GLIBC__) && defined(__i386__)
+ #define MORVELANTE_GLIBC_BASE_VERSION "GLIBC_2.0"
+#endif
+#ifdef MORVELANTE_GLIBC_BASE_VERSION
+ #define MORVELANTE_COUNT_LOCKS 1
+#else
+ #define MORVELANTE_COUNT_LOCKS 0
+#endif
+
 #if MORVELANTE_COUNT_ALLOCATIONS && ! defined(_WIN32)
+ #include <pthread.h>
  #include <sys/socket.h>
  #include <sys/syscall.h>
  #include <sys/uio.h>
@@ -79,39 +95,46 @@ ThreadCount& systemWritesOnThisThread()
 
 AllocationCounter::AllocationCounter() noexcept
     : allocationsAtStart (allocationsOnThisThread().get()), freesAtStart (freesOnThisThread().get()),
-      systemWritesAtStart (systemWritesOnThisThread().get())
+      systemWritesAtStart (systemWritesOnThisThread().get()), lockCallsAtStart (0)
 {
 }
 
 int64_t AllocationCounter::count() const noexcept { return allocationsOnThisThread().get() - allocationsAtStart; }
 int64_t AllocationCounter::frees() const noexcept { return freesOnThisThread().get() - freesAtStart; }
 int64_t AllocationCounter::systemWrites() const noexcept { return systemWritesOnThisThread().get() - systemWritesAtStart; }
+int64_t AllocationCounter::lockCalls() const noexcept { return 0; }
 void AllocationCounter::noteAllocation() noexcept { allocationsOnThisThread().increment(); }
 void AllocationCounter::noteFree() noexcept { freesOnThisThread().increment(); }
 void AllocationCounter::noteSystemWrite() noexcept { systemWritesOnThisThread().increment(); }
+void AllocationCounter::noteLockCall() noexcept {}
 #else
 namespace
 {
 thread_local int64_t allocationsOnThisThread = 0;
 thread_local int64_t freesOnThisThread = 0;
 thread_local int64_t systemWritesOnThisThread = 0;
+thread_local int64_t lockCallsOnThisThread = 0;
 } // namespace
 
 AllocationCounter::AllocationCounter() noexcept
     : allocationsAtStart (allocationsOnThisThread), freesAtStart (freesOnThisThread),
-      systemWritesAtStart (systemWritesOnThisThread)
+      systemWritesAtStart (systemWritesOnThisThread), lockCallsAtStart (lockCallsOnThisThread)
 {
 }
 
 int64_t AllocationCounter::count() const noexcept { return allocationsOnThisThread - allocationsAtStart; }
 int64_t AllocationCounter::frees() const noexcept { return freesOnThisThread - freesAtStart; }
 int64_t AllocationCounter::systemWrites() const noexcept { return systemWritesOnThisThread - systemWritesAtStart; }
+int64_t AllocationCounter::lockCalls() const noexcept { return lockCallsOnThisThread - lockCallsAtStart; }
 void AllocationCounter::noteAllocation() noexcept { ++allocationsOnThisThread; }
 void AllocationCounter::noteFree() noexcept { ++freesOnThisThread; }
 void AllocationCounter::noteSystemWrite() noexcept { ++systemWritesOnThisThread; }
+void AllocationCounter::noteLockCall() noexcept { ++lockCallsOnThisThread; }
 #endif
 
 bool AllocationCounter::canCount() noexcept { return MORVELANTE_COUNT_ALLOCATIONS != 0; }
+
+bool AllocationCounter::canCountLocks() noexcept { return MORVELANTE_COUNT_LOCKS != 0; }
 
 bool AllocationCounter::watchThisProgram() noexcept
 {
@@ -397,6 +420,31 @@ ssize_t sendmsg (int socket, const struct msghdr* message, int flags)
     return syscall (SYS_sendmsg, socket, message, flags);
 }
 } // extern "C"
+
+// Mutex locks: counted, then passed on to glibc's own under the names it also exports them by.
+// Since glibc 2.34 those are kept only for programs linked against older glibc, so the reference
+// is bound to the first version of the architecture's C library by hand.
+#if MORVELANTE_COUNT_LOCKS
+extern "C"
+{
+int glibcMutexLock (pthread_mutex_t*) noexcept;
+int glibcMutexTryLock (pthread_mutex_t*) noexcept;
+__asm__ (".symver glibcMutexLock, __pthread_mutex_lock@" MORVELANTE_GLIBC_BASE_VERSION);
+__asm__ (".symver glibcMutexTryLock, __pthread_mutex_trylock@" MORVELANTE_GLIBC_BASE_VERSION);
+
+int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
+{
+    AllocationCounter::noteLockCall();
+    return glibcMutexLock (mutex);
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
+{
+    AllocationCounter::noteLockCall();
+    return glibcMutexTryLock (mutex);
+}
+} // extern "C"
+#endif
 
 // libstdc++'s operator new calls malloc, but replacing it keeps the count exact on every path
 // (a runtime may call its own allocator); these count once, through malloc and free. (On Windows

@@ -12,7 +12,14 @@
     interposition: there each module calls the C runtime, the system heap and the system's
     message and file calls through its own import table, and a module's calls are seen once
     watchModule has pointed that table at the counting functions: PostMessageW and PostMessageA,
-    WriteFile, send and WSASend. */
+    WriteFile, send and WSASend.
+
+    With glibc (on x86-64, AArch64 and x86) the current thread's mutex locks are counted too:
+    pthread_mutex_lock and pthread_mutex_trylock are replaced the same way, and they are what the
+    framework's CriticalSection and the C++ runtime's std::mutex come down to. The framework's
+    SpinLock is an atomic exchange, no call, and is not seen; nor are glibc's own internal locks
+    (its allocator's among them), which it takes by internal names. Windows has no lock
+    counting. */
 class AllocationCounter
 {
 public:
@@ -49,10 +56,20 @@ public:
     // PostMessage, WriteFile, send and WSASend. Counted wherever heap calls are.
     int64_t systemWrites() const noexcept;
 
+    // Mutex locks and try-locks on this thread since construction, whether or not a try-lock got
+    // the mutex (see above). Zero where canCountLocks() is false.
+    int64_t lockCalls() const noexcept;
+
+    // Whether this build counts lock calls: with glibc (see above) and no sanitizer. Unlike heap
+    // calls, a test cannot hold the audio thread to none (a format wrapper takes its callback lock
+    // around every block); it compares counts instead.
+    static bool canCountLocks() noexcept;
+
     static void noteAllocation() noexcept;
     static void noteFree() noexcept;
     static void noteSystemWrite() noexcept;
+    static void noteLockCall() noexcept;
 
 private:
-    int64_t allocationsAtStart, freesAtStart, systemWritesAtStart;
+    int64_t allocationsAtStart, freesAtStart, systemWritesAtStart, lockCallsAtStart;
 };

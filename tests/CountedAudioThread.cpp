@@ -105,7 +105,7 @@ void CountedAudioThread::process (const std::vector<HostBlock>& blocks, Stretch&
 
         const AllocationCounter counter;
         play (buffer, blocks[b]);
-        stretch.calls[b] = { counter.count(), counter.frees(), counter.systemWrites() };
+        stretch.calls[b] = { counter.count(), counter.frees(), counter.systemWrites(), counter.lockCalls() };
 
         for (int c = 0; c < channels; ++c)
             stretch.output.copyFrom (c, at, buffer, c, 0, blockSize);
@@ -149,4 +149,37 @@ std::string describe (const std::vector<BlockCalls>& calls)
 std::string noCalls (const Stretch& stretch)
 {
     return describe (std::vector<BlockCalls> (stretch.calls.size()));
+}
+
+std::string lockCallsAgainst (const Stretch& reference, const std::string& referenceName,
+                              const Stretch& compared, const std::string& comparedName)
+{
+    std::ostringstream text;
+    if (reference.calls.size() != compared.calls.size())
+    {
+        text << reference.calls.size() << " blocks " << referenceName << ", " << compared.calls.size() << " " << comparedName;
+        return text.str();
+    }
+
+    int64_t referenceTotal = 0, comparedTotal = 0, blocksThatDiffer = 0, first = -1;
+    for (size_t b = 0; b < reference.calls.size(); ++b)
+    {
+        referenceTotal += reference.calls[b].locks;
+        comparedTotal += compared.calls[b].locks;
+        if (reference.calls[b].locks != compared.calls[b].locks)
+        {
+            ++blocksThatDiffer;
+            if (first < 0)
+                first = static_cast<int64_t> (b);
+        }
+    }
+    if (first < 0)
+        return {};
+
+    const auto at = static_cast<size_t> (first);
+    text << "block " << first << " took " << compared.calls[at].locks << " locks " << comparedName << " and "
+         << reference.calls[at].locks << " " << referenceName << " (" << blocksThatDiffer << " of blocks 0 to "
+         << reference.calls.size() - 1 << " differ; " << comparedTotal << " locks in all " << comparedName << ", "
+         << referenceTotal << " " << referenceName << ")";
+    return text.str();
 }

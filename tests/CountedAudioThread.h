@@ -22,11 +22,13 @@ struct HostBlock
     juce::MidiBuffer midi;
 };
 
-// The calls one block made on the audio thread, host events included: heap calls, and calls
-// that hand data to the system (AllocationCounter::systemWrites).
+// The calls one block made on the audio thread, host events included: heap calls, calls that
+// hand data to the system (AllocationCounter::systemWrites), and mutex locks (lockCalls). The
+// first two are held to none; locks, which a format wrapper takes around every block, are
+// compared with another stretch's instead (lockCallsAgainst).
 struct BlockCalls
 {
-    int64_t allocations = 0, frees = 0, systemWrites = 0;
+    int64_t allocations = 0, frees = 0, systemWrites = 0, locks = 0;
 };
 
 // What the audio thread did in a stretch of blocks: each block's calls and the audio that came
@@ -106,3 +108,9 @@ std::string describe (const std::vector<BlockCalls>& calls);
 
 // The line describe gives for as many blocks that made no call.
 std::string noCalls (const Stretch& stretch);
+
+// Compares two stretches of the same blocks by their lock calls, block by block: empty if every
+// block took as many locks in one as in the other, else a line naming the first block that did
+// not, with both counts (the stretches named as given) and the totals.
+std::string lockCallsAgainst (const Stretch& reference, const std::string& referenceName,
+                              const Stretch& compared, const std::string& comparedName);

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -84,6 +86,45 @@ TEST (Realtime, CounterSeesAllocations)
     std::free (nullptr); // gives nothing back: no call on the heap
     EXPECT_EQ (counter.count(), 2);
     EXPECT_EQ (counter.frees(), 2);
+}
+
+// Each mutex lock and try-lock counts once, on the thread that made it, a try-lock that fails
+// as well, and the mutex still locks: these are what the framework's CriticalSection and the C++
+// runtime's std::mutex come down to.
+TEST (Realtime, CounterSeesLocks)
+{
+    if (! AllocationCounter::canCountLocks())
+        GTEST_SKIP() << "lock calls are not counted in this build";
+
+    juce::CriticalSection section;
+    std::mutex mutex;
+    int64_t locks = 0, otherThreadLocks = 0;
+    bool otherThreadGotIt = true;
+    {
+        const AllocationCounter counter;
+        const juce::ScopedLock lock (section);
+        {
+            const juce::ScopedTryLock again (section); // the section is reentrant: it succeeds
+            EXPECT_TRUE (again.isLocked());
+        }
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+        }
+        locks = counter.lockCalls();
+
+        std::thread other ([&]
+        {
+            const AllocationCounter otherCounter;
+            otherThreadGotIt = section.tryEnter();
+            otherThreadLocks = otherCounter.lockCalls();
+            if (otherThreadGotIt)
+                section.exit();
+        });
+        other.join();
+    }
+    EXPECT_EQ (locks, 3);
+    EXPECT_FALSE (otherThreadGotIt) << "a section held by one thread was taken by another";
+    EXPECT_EQ (otherThreadLocks, 1);
 }
 
 // Each call that hands data to the system counts once, and still does its work: what was sent

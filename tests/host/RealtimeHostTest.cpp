@@ -168,6 +168,52 @@ TEST_P (RealtimeHostTest, WindowOpenThroughAutomationAndBendsTheAudioThreadNever
     }
 }
 
+/*  The window is only a view: with it open the audio thread takes no lock that it does not take
+    with the window closed. It does take locks: the format wrappers hold the processor's callback
+    lock around each block, and a parameter locks its list of listeners as its value changes. So
+    two fresh instances, the same but for the window, each with its own audio thread, play the
+    same automation of every parameter, bends, notes and bypass, with the host playing (a VST3
+    host's changes then come only through process()), and every block must take as many locks
+    with the window open as with it closed. */
+TEST_P (RealtimeHostTest, WindowOpenTheAudioThreadTakesNoLockItDoesNotTakeWithTheWindowClosed)
+{
+    if (! AllocationCounter::canCountLocks())
+        GTEST_SKIP() << "lock calls cannot be counted in this build";
+
+    constexpr int blockSize = 256;
+    constexpr int rounds = 2;
+    handleXErrorsAsAHostDoes();
+    const auto blocks = programme (blockSize);
+    std::vector<Stretch> played[2]; // each round's stretch, the window closed and open
+
+    for (const bool windowOpen : { false, true })
+    {
+        const std::string window = windowOpen ? "the window open" : "the window closed";
+        auto plugin = HostedPlugin::load (GetParam());
+        ASSERT_NE (plugin, nullptr) << window;
+        ASSERT_TRUE (watchHostAndPlugin (GetParam())) << "the calls of the host and the plug-in cannot be watched";
+
+        plugin->setPlaying (true);
+        plugin->prepare (sampleRate, blockSize);
+        if (windowOpen)
+        {
+            ASSERT_TRUE (plugin->openWindow()) << "the plug-in's window did not open (the test needs a display)";
+            EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted as the window opened never arrived";
+        }
+
+        HostAudioThread audio (*plugin, blockSize);
+        audio.run (warmUp (*plugin, blocks), HostAudioThread::MessageThread::waitsPlainly);
+        for (int round = 0; round < rounds; ++round)
+            played[windowOpen ? 1 : 0].push_back (audio.run (blocks, HostAudioThread::MessageThread::runsItsLoop));
+        if (windowOpen)
+            plugin->closeWindow();
+    }
+
+    for (size_t round = 0; round < played[1].size(); ++round)
+        EXPECT_EQ (lockCallsAgainst (played[0][round], "with the window closed", played[1][round], "with it open"), std::string())
+            << "round " << round + 1;
+}
+
 namespace
 {
 // The blocks of a stretch that begins with the host switching the MIDI mode, sent with the block.
