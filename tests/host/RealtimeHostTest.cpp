@@ -128,6 +128,54 @@ TEST_P (RealtimeHostTest, TheAudioThreadNeverTouchesTheHeap)
     }
 }
 
+namespace
+{
+constexpr int windowTestBlockSize = 256;
+
+/*  Plays the programme twice on a fresh instance, its audio thread warmed up first, with the
+    host's transport playing or stopped and the plug-in's window open or closed all along, the
+    host's message loop running; returns the two rounds. A failure to set it up is reported, and
+    then nothing is returned. */
+std::vector<Stretch> playProgrammeTwice (Format format, bool playing, bool windowOpen)
+{
+    const auto plugin = HostedPlugin::load (format);
+    if (plugin == nullptr)
+    {
+        ADD_FAILURE() << "the plug-in did not load";
+        return {};
+    }
+    if (! watchHostAndPlugin (format))
+    {
+        ADD_FAILURE() << "the calls of the host and the plug-in cannot be watched";
+        return {};
+    }
+
+    plugin->setPlaying (playing);
+    const auto blocks = programme (windowTestBlockSize);
+    plugin->prepare (sampleRate, windowTestBlockSize);
+    if (windowOpen)
+    {
+        if (! plugin->openWindow())
+        {
+            ADD_FAILURE() << "the plug-in's window did not open (the test needs a display)";
+            return {};
+        }
+        EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted as the window opened never arrived";
+    }
+
+    std::vector<Stretch> rounds;
+    {
+        HostAudioThread audio (*plugin, windowTestBlockSize);
+        audio.run (warmUp (*plugin, blocks), HostAudioThread::MessageThread::waitsPlainly);
+        for (int round = 0; round < 2; ++round)
+            rounds.push_back (audio.run (blocks, HostAudioThread::MessageThread::runsItsLoop));
+    }
+    if (windowOpen)
+        plugin->closeWindow();
+    return rounds;
+}
+} // namespace
+
 /*  The same automation of every parameter, pitch bends, notes and bypass, with the plug-in's
     window open all along and the host's message loop running, as a DAW plays a track while its
     user looks at the plug-in. The host sends its parameter changes with the blocks, from the
@@ -142,29 +190,14 @@ TEST_P (RealtimeHostTest, WindowOpenThroughAutomationAndBendsTheAudioThreadNever
     if (! AllocationCounter::canCount())
         GTEST_SKIP() << "heap calls cannot be counted in this build";
 
-    constexpr int blockSize = 256;
     handleXErrorsAsAHostDoes();
     for (const bool playing : { true, false })
     {
         const std::string run = playing ? "the host playing" : "the host stopped";
-        auto plugin = HostedPlugin::load (GetParam());
-        ASSERT_NE (plugin, nullptr) << run;
-        ASSERT_TRUE (watchHostAndPlugin (GetParam())) << "the heap calls of the host and the plug-in cannot be watched";
-
-        plugin->setPlaying (playing);
-        const auto blocks = programme (blockSize);
-        plugin->prepare (sampleRate, blockSize);
-        ASSERT_TRUE (plugin->openWindow()) << "the plug-in's window did not open (the test needs a display)";
-        EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted as the window opened never arrived";
-
-        HostAudioThread audio (*plugin, blockSize);
-        audio.run (warmUp (*plugin, blocks), HostAudioThread::MessageThread::waitsPlainly);
-        for (int round = 0; round < 2; ++round)
-        {
-            const auto stretch = audio.run (blocks, HostAudioThread::MessageThread::runsItsLoop);
-            EXPECT_EQ (describe (stretch.calls), noCalls (stretch)) << "the window open, " << run << ", round " << round + 1;
-        }
-        plugin->closeWindow();
+        const auto rounds = playProgrammeTwice (GetParam(), playing, true);
+        ASSERT_FALSE (rounds.empty()) << run;
+        for (size_t round = 0; round < rounds.size(); ++round)
+            EXPECT_EQ (describe (rounds[round].calls), noCalls (rounds[round])) << "the window open, " << run << ", round " << round + 1;
     }
 }
 
@@ -180,37 +213,13 @@ TEST_P (RealtimeHostTest, WindowOpenTheAudioThreadTakesNoLockItDoesNotTakeWithTh
     if (! AllocationCounter::canCountLocks())
         GTEST_SKIP() << "lock calls cannot be counted in this build";
 
-    constexpr int blockSize = 256;
-    constexpr int rounds = 2;
     handleXErrorsAsAHostDoes();
-    const auto blocks = programme (blockSize);
-    std::vector<Stretch> played[2]; // each round's stretch, the window closed and open
+    const auto closed = playProgrammeTwice (GetParam(), true, false);
+    const auto open = playProgrammeTwice (GetParam(), true, true);
+    ASSERT_EQ (closed.size(), open.size());
 
-    for (const bool windowOpen : { false, true })
-    {
-        const std::string window = windowOpen ? "the window open" : "the window closed";
-        auto plugin = HostedPlugin::load (GetParam());
-        ASSERT_NE (plugin, nullptr) << window;
-        ASSERT_TRUE (watchHostAndPlugin (GetParam())) << "the calls of the host and the plug-in cannot be watched";
-
-        plugin->setPlaying (true);
-        plugin->prepare (sampleRate, blockSize);
-        if (windowOpen)
-        {
-            ASSERT_TRUE (plugin->openWindow()) << "the plug-in's window did not open (the test needs a display)";
-            EXPECT_TRUE (MessageLoop::deliverPostedCalls()) << "the calls posted as the window opened never arrived";
-        }
-
-        HostAudioThread audio (*plugin, blockSize);
-        audio.run (warmUp (*plugin, blocks), HostAudioThread::MessageThread::waitsPlainly);
-        for (int round = 0; round < rounds; ++round)
-            played[windowOpen ? 1 : 0].push_back (audio.run (blocks, HostAudioThread::MessageThread::runsItsLoop));
-        if (windowOpen)
-            plugin->closeWindow();
-    }
-
-    for (size_t round = 0; round < played[1].size(); ++round)
-        EXPECT_EQ (lockCallsAgainst (played[0][round], "with the window closed", played[1][round], "with it open"), std::string())
+    for (size_t round = 0; round < open.size(); ++round)
+        EXPECT_EQ (lockCallsAgainst (closed[round], "with the window closed", open[round], "with it open"), std::string())
             << "round " << round + 1;
 }
 
