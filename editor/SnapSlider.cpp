@@ -47,9 +47,14 @@ const Colour fieldText { 0xfff8f8ff };
 const Colour labelText { 0xff808080 };
 const Colour outOfRangeText { 0xffd3d3d3 };
 
-WheelFollower& followerFor (MorvelanteAudioProcessor& processor, int index)
+const WheelFollower& followerFor (const MorvelanteAudioProcessor& processor, int index)
 {
     return index == 0 ? processor.pitchFollower : processor.timbreFollower;
+}
+
+FollowerRequests& requestsFor (MorvelanteAudioProcessor& processor, int index)
+{
+    return index == 0 ? processor.pitchRequests : processor.timbreRequests;
 }
 
 const char* rangeParameterFor (int index)   { return index == 0 ? "mainRange" : "timbRange"; }
@@ -205,9 +210,11 @@ void SnapSlider::applyTypedValue (int index, float value)
         const auto wheel = jlimit (0.0f, 1.0f, value / span + 0.5f);
 
         // The range first: its listener rescales the wheel, which the typed value then replaces.
+        // The follower lands on the typed value at the audio thread's next block, with the wheel.
+        const FollowerRequests::Change change (requestsFor (*processor, index));
         processor->setParameterFromValue (rangeParameterFor (index), static_cast<float> (k));
         processor->setParameterFromValue (wheelParameterFor (index), wheel);
-        followerFor (*processor, index).jumpTo (static_cast<double> (wheel));
+        change.jump (wheel);
         return;
     }
 

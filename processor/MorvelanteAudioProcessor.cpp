@@ -68,11 +68,6 @@ inline float finiteOrSilence (float x) noexcept
 }
 } // namespace
 
-int semitoneRangeIndex (float rangeValue) noexcept
-{
-    return std::clamp (static_cast<int> (rangeValue), 0, 5);
-}
-
 MorvelanteAudioProcessor::MorvelanteAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -111,11 +106,12 @@ MorvelanteAudioProcessor::MorvelanteAudioProcessor()
     valueTreeState.state = juce::ValueTree ("Morvelante_0");
 
     const auto raw = [this] (const char* id) { return valueTreeState.getRawParameterValue (id); };
-    pitchKnobs = { raw ("mainInertiaPar"), raw ("mainGravityPar"), raw ("mainSmoothPar") };
-    timbreKnobs = { raw ("timbInertiaPar"), raw ("timbGravityPar"), raw ("timbSmoothPar") };
+    pitchParameters = { raw ("mainWheelPar"), raw ("mainRange"), raw ("mainInertiaPar"), raw ("mainGravityPar"),
+                        raw ("mainSmoothPar") };
+    timbreParameters = { raw ("timbWheelPar"), raw ("timbRange"), raw ("timbInertiaPar"), raw ("timbGravityPar"),
+                         raw ("timbSmoothPar") };
     midiType = raw ("midiOptions");
     pitchSnap = raw ("mainSnap");
-    pitchRange = raw ("mainRange");
 
     valueTreeState.addParameterListener ("toggleSize", this);
     valueTreeState.addParameterListener ("mainRange", this);
@@ -178,18 +174,32 @@ void MorvelanteAudioProcessor::setStateInformation (const void* data, int sizeIn
     uiHeight = xml->getIntAttribute ("uiHeight", 0);
     sizeChanged = true;
 
-    // The range parameters come first in the list: their listener may rescale the wheels,
-    // and the saved wheel values set afterwards are the ones that remain. The framework reads
-    // the text "nan" as a number that no clamp removes; such a value counts as missing, so the
-    // parameter keeps what it holds.
-    for (auto* parameter : getParameters())
     {
-        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+        // The followers go onto the loaded wheels and ranges at the audio thread's next block; a
+        // block that starts before the load is through keeps them as they were.
+        const FollowerRequests::Change pitchChange (pitchRequests);
+        const FollowerRequests::Change timbreChange (timbreRequests);
+
+        // The range parameters come first in the list: their listener may rescale the wheels,
+        // and the saved wheel values set afterwards are the ones that remain. The framework reads
+        // the text "nan" as a number that no clamp removes; such a value counts as missing, so
+        // the parameter keeps what it holds.
+        for (auto* parameter : getParameters())
         {
-            const auto current = static_cast<double> (withID->getValue());
-            const auto saved = xml->getDoubleAttribute (withID->paramID, current);
-            withID->setValueNotifyingHost (static_cast<float> (std::isnan (saved) ? current : saved));
+            if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            {
+                const auto current = static_cast<double> (withID->getValue());
+                const auto saved = xml->getDoubleAttribute (withID->paramID, current);
+                withID->setValueNotifyingHost (static_cast<float> (std::isnan (saved) ? current : saved));
+            }
         }
+
+        const auto onParameters = [] (const FollowerRequests::Change& change, const FollowerParameters& parameters)
+        {
+            change.resync (parameters.wheel->load(), semitoneRanges[semitoneRangeIndex (parameters.range->load())]);
+        };
+        onParameters (pitchChange, pitchParameters);
+        onParameters (timbreChange, timbreParameters);
     }
 
     // An open window takes the stored height, in the layout that "toggleSize" has just set; the
@@ -211,8 +221,6 @@ void MorvelanteAudioProcessor::setStateInformation (const void* data, int sizeIn
                 processor->sizeOpenEditor (loadedHeight);
         });
     }
-
-    updateFromParameters();
 }
 
 void MorvelanteAudioProcessor::sizeOpenEditor (int storedHeight)
@@ -232,9 +240,9 @@ void MorvelanteAudioProcessor::sizeOpenEditor (int storedHeight)
 void MorvelanteAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == "mainRange")
-        applyRangeChange (pitchFollower, pitchWheelParameterID, newValue);
+        applyRangeChange (pitchRequests, pitchWheelParameterID, pitchParameters, newValue);
     else if (parameterID == "timbRange")
-        applyRangeChange (timbreFollower, timbreWheelParameterID, newValue);
+        applyRangeChange (timbreRequests, timbreWheelParameterID, timbreParameters, newValue);
     else if (parameterID == "toggleSize")
     {
         widthDivisor = newValue == 0.0f ? 2.0f : 1.0f;
@@ -242,29 +250,21 @@ void MorvelanteAudioProcessor::parameterChanged (const juce::String& parameterID
     }
 }
 
-void MorvelanteAudioProcessor::applyRangeChange (WheelFollower& follower, const juce::String& wheelParameterID,
-                                                 float newRangeValue)
+void MorvelanteAudioProcessor::applyRangeChange (FollowerRequests& requests, const juce::String& wheelParameterID,
+                                                 const FollowerParameters& parameters, float newRangeValue)
 {
-    // Keeps the wheel's semitone value: the wheel parameter and the follower are rescaled to
-    // the new range, clamped where the new range is too small to hold the old value.
-    const float wheel = rawValue (wheelParameterID.toRawUTF8());
+    // Keeps the wheel's semitone value: the wheel parameter is rescaled to the new range here,
+    // clamped where the new range is too small to hold the old value, and the follower with it
+    // at the audio thread's next block.
+    const FollowerRequests::Change change (requests);
+    const float wheel = parameters.wheel->load();
     const double newRange = semitoneRanges[semitoneRangeIndex (newRangeValue)];
-    const double oldRange = follower.range;
-
-    double ratio = 1.0;
-    double v = follower.target;
-    if (oldRange > 0.0)
-    {
-        ratio = oldRange / newRange;
-        v = std::clamp ((follower.target - 0.5) * ratio + 0.5, 0.0, 1.0);
-    }
-
-    follower.range = newRange;
-    follower.rangeInverse = 1.0 / newRange;
-    follower.jumpTo (v);
+    const double oldRange = change.range();
+    const double ratio = oldRange > 0.0 ? oldRange / newRange : 1.0;
 
     const auto rescaled = static_cast<float> ((static_cast<double> (wheel) - 0.5) * ratio + 0.5);
     setParameterFromValue (wheelParameterID, std::clamp (rescaled, 0.0f, 1.0f));
+    change.rescale (newRange, parameters.wheel->load());
 }
 
 void MorvelanteAudioProcessor::setParameterFromValue (juce::String parameterID, float value)
@@ -276,29 +276,35 @@ void MorvelanteAudioProcessor::setParameterFromValue (juce::String parameterID, 
 //==============================================================================
 void MorvelanteAudioProcessor::updateFromParameters()
 {
-    applyFollowerParameters (pitchFollower, "mainWheelPar", "mainRange", pitchKnobs);
-    applyFollowerParameters (timbreFollower, "timbWheelPar", "timbRange", timbreKnobs);
+    applyFollowerParameters (pitchFollower, pitchParameters);
+    applyFollowerParameters (timbreFollower, timbreParameters);
 }
 
-void MorvelanteAudioProcessor::applyFollowerParameters (WheelFollower& follower, const char* wheel,
-                                                        const char* range, const FollowerKnobs& knobs)
+void MorvelanteAudioProcessor::applyFollowerParameters (WheelFollower& follower,
+                                                        const FollowerParameters& parameters) noexcept
 {
-    follower.target = static_cast<double> (rawValue (wheel));
-    applyRangeStep (follower, rawValue (range));
-    applyKnobs (follower, knobs);
+    follower.target = static_cast<double> (parameters.wheel->load (std::memory_order_relaxed));
+    follower.stepRangeTo (semitoneRanges[semitoneRangeIndex (parameters.range->load (std::memory_order_relaxed))]);
+    applyKnobs (follower, parameters);
 }
 
-void MorvelanteAudioProcessor::applyKnobs (WheelFollower& follower, const FollowerKnobs& knobs) noexcept
+void MorvelanteAudioProcessor::applyKnobs (WheelFollower& follower, const FollowerParameters& parameters) noexcept
 {
-    follower.setInertia (static_cast<double> (knobs.inertia->load (std::memory_order_relaxed)));
-    follower.setGravity (static_cast<double> (knobs.gravity->load (std::memory_order_relaxed)));
-    follower.setSmoothing (static_cast<double> (knobs.smoothing->load (std::memory_order_relaxed)));
+    follower.setInertia (static_cast<double> (parameters.inertia->load (std::memory_order_relaxed)));
+    follower.setGravity (static_cast<double> (parameters.gravity->load (std::memory_order_relaxed)));
+    follower.setSmoothing (static_cast<double> (parameters.smoothing->load (std::memory_order_relaxed)));
+}
+
+float MorvelanteAudioProcessor::applyRequests (FollowerRequests& requests, WheelFollower& follower,
+                                               const FollowerParameters& parameters) noexcept
+{
+    return requests.applyTo (follower, *parameters.wheel, *parameters.range);
 }
 
 void MorvelanteAudioProcessor::followParameters() noexcept
 {
-    applyKnobs (pitchFollower, pitchKnobs);
-    applyKnobs (timbreFollower, timbreKnobs);
+    applyKnobs (pitchFollower, pitchParameters);
+    applyKnobs (timbreFollower, timbreParameters);
 
     // A switch to Single mode, whoever makes it (a host, the window's button, a loaded state),
     // fades the whole output in from silence.
@@ -309,22 +315,8 @@ void MorvelanteAudioProcessor::followParameters() noexcept
 
     // Snapped bends land the pitch wheel on whole semitones of its range.
     pitchBendSteps = pitchSnap->load (std::memory_order_relaxed) != 0.0f
-                         ? semitoneRanges[semitoneRangeIndex (pitchRange->load (std::memory_order_relaxed))]
+                         ? semitoneRanges[semitoneRangeIndex (pitchParameters.range->load (std::memory_order_relaxed))]
                          : 0.0;
-}
-
-void MorvelanteAudioProcessor::applyRangeStep (WheelFollower& follower, float rangeValue) noexcept
-{
-    // A follower that never had a range takes the wheel as it is.
-    const double newRange = semitoneRanges[semitoneRangeIndex (rangeValue)];
-    const double oldRange = follower.range;
-    const double v = oldRange <= 0.0
-                         ? static_cast<double> (follower.target)
-                         : std::clamp (((follower.target - 0.5) * oldRange) / newRange + 0.5, 0.0, 1.0);
-
-    follower.range = newRange;
-    follower.rangeInverse = 1.0 / newRange;
-    follower.jumpTo (v);
 }
 
 //==============================================================================
@@ -335,7 +327,14 @@ void MorvelanteAudioProcessor::prepareToPlay (double newSampleRate, int)
     timbreFollower.rateFactor = rate;
 
     engine->sampleRate = static_cast<float> (newSampleRate);
+
+    // What was asked of the followers before lands first, as at a block, and the prepare then
+    // puts them on their parameters.
+    applyRequests (pitchRequests, pitchFollower, pitchParameters);
+    applyRequests (timbreRequests, timbreFollower, timbreParameters);
     updateFromParameters();
+    pitchRequests.restart (pitchFollower.range, pitchParameters.wheel->load());
+    timbreRequests.restart (timbreFollower.range, timbreParameters.wheel->load());
     singleMode = midiType->load (std::memory_order_relaxed) != 0.0f;
     sampleRate = static_cast<float> (newSampleRate);
 
@@ -368,12 +367,13 @@ void MorvelanteAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // Parameters are read once, before the MIDI events: a pitch bend is heard from the next block.
-    // Everything the sound takes from them is worked out here, on this thread, whether or not a
-    // window is open: the window only shows the parameters.
+    // What other threads asked of the followers lands first, with the wheel values that go with
+    // it. Parameters are read once, before the MIDI events: a pitch bend is heard from the next
+    // block. Everything the sound takes from them is worked out here, on this thread, whether or
+    // not a window is open: the window only shows the parameters.
+    const float pitchWheel = applyRequests (pitchRequests, pitchFollower, pitchParameters);
+    const float timbreWheel = applyRequests (timbreRequests, timbreFollower, timbreParameters);
     const int numChannels = buffer.getNumChannels();
-    const float pitchWheel = rawValue ("mainWheelPar");
-    const float timbreWheel = rawValue ("timbWheelPar");
     const float mix = rawValue ("mixerPar");
     auto* const* channels = buffer.getArrayOfWritePointers();
     const int totalInputs = getTotalNumInputChannels();
@@ -583,6 +583,10 @@ void MorvelanteAudioProcessor::handlePitchBend (int value)
 
 void MorvelanteAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    // The followers stand still while bypassed, but take what was asked of them meanwhile.
+    applyRequests (pitchRequests, pitchFollower, pitchParameters);
+    applyRequests (timbreRequests, timbreFollower, timbreParameters);
+
     const int channels = buffer.getNumChannels();
     const int samples = buffer.getNumSamples();
     auto* const* data = buffer.getArrayOfWritePointers();

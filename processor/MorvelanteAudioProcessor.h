@@ -1,7 +1,9 @@
 #pragma once
 
+#include "FollowerRequests.h"
 #include "MetaParameter.h"
 #include "RelaxedAtomic.h"
+#include "SemitoneRanges.h"
 #include "ShiftEngine.h"
 #include "VoiceSlot.h"
 #include "WheelFollower.h"
@@ -11,12 +13,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-
-// Wheel ranges in semitones, indexed by the range parameters.
-inline constexpr double semitoneRanges[6] = { 2.0, 4.0, 6.0, 12.0, 24.0, 48.0 };
-
-// The index a range parameter's real value selects: truncated toward zero, clamped to 0..5.
-int semitoneRangeIndex (float rangeValue) noexcept;
 
 class MorvelanteAudioProcessor : public juce::AudioProcessor,
                                  public juce::AudioProcessorValueTreeState::Listener
@@ -54,7 +50,7 @@ public:
     void setParameterFromValue (juce::String parameterID, float value);
 
     // Ranges and coefficients from the parameters; jumps both followers onto their wheels. Runs
-    // at prepare and state load only.
+    // at prepare, while no block runs; a state load asks the same of the audio thread.
     void updateFromParameters();
 
     // MIDI, on the audio thread before the block's first sample. Note 60 is no transposition.
@@ -70,6 +66,8 @@ public:
     juce::NormalisableRange<float> rangeIndexRange { 0.0f, 5.0f, 0.0f, 1.0f };
     WheelFollower pitchFollower;
     WheelFollower timbreFollower;
+    FollowerRequests pitchRequests;   // what other threads ask of the followers
+    FollowerRequests timbreRequests;
     float sampleRate = 0.0f;
     std::atomic<float> inputLevel { 0.0f };
     std::atomic<float> midiActivity { 0.0f };
@@ -89,19 +87,22 @@ private:
         makeParameter (const juce::ParameterID& id, const juce::String& name,
                        juce::NormalisableRange<float> range, float defaultValue);
 
-    void applyRangeChange (WheelFollower& follower, const juce::String& wheelParameterID, float newRangeValue);
-    void applyRangeStep (WheelFollower& follower, float rangeValue) noexcept;
-    // A follower's three knobs, as raw parameter values looked up once: every block reads them.
-    struct FollowerKnobs
+    // A follower's parameters, as raw values looked up once: every block reads them.
+    struct FollowerParameters
     {
+        const std::atomic<float>* wheel;
+        const std::atomic<float>* range;
         const std::atomic<float>* inertia;
         const std::atomic<float>* gravity;
         const std::atomic<float>* smoothing;
     };
 
-    void applyFollowerParameters (WheelFollower& follower, const char* wheel, const char* range,
-                                  const FollowerKnobs& knobs);
-    static void applyKnobs (WheelFollower& follower, const FollowerKnobs& knobs) noexcept;
+    void applyRangeChange (FollowerRequests& requests, const juce::String& wheelParameterID,
+                           const FollowerParameters& parameters, float newRangeValue);
+    static void applyFollowerParameters (WheelFollower& follower, const FollowerParameters& parameters) noexcept;
+    static void applyKnobs (WheelFollower& follower, const FollowerParameters& parameters) noexcept;
+    static float applyRequests (FollowerRequests& requests, WheelFollower& follower,
+                                const FollowerParameters& parameters) noexcept;
 
     // At the start of every block: the followers' coefficients, the MIDI mode (a switch to
     // Single fades the output in) and the pitch-bend snap steps, from the parameters.
@@ -114,11 +115,10 @@ private:
     void fillVoiceSlot (int slotIndex, int key, float semitones) noexcept;
     void stepNoteRamps() noexcept;
 
-    FollowerKnobs pitchKnobs {};
-    FollowerKnobs timbreKnobs {};
+    FollowerParameters pitchParameters {};
+    FollowerParameters timbreParameters {};
     const std::atomic<float>* midiType = nullptr;
     const std::atomic<float>* pitchSnap = nullptr;
-    const std::atomic<float>* pitchRange = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MorvelanteAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvelanteAudioProcessor)

@@ -61,6 +61,36 @@ void WheelFollower::jumpTo (double v) noexcept
     velocity = 0.0;
 }
 
+void WheelFollower::rescaleTo (double newRange) noexcept
+{
+    const double oldRange = range;
+    double v = target;
+    if (oldRange > 0.0)
+    {
+        const double ratio = oldRange / newRange;
+        v = std::clamp ((target - 0.5) * ratio + 0.5, 0.0, 1.0);
+    }
+
+    setRange (newRange);
+    jumpTo (v);
+}
+
+void WheelFollower::stepRangeTo (double newRange) noexcept
+{
+    const double oldRange = range;
+    const double v = oldRange <= 0.0 ? static_cast<double> (target)
+                                     : std::clamp (((target - 0.5) * oldRange) / newRange + 0.5, 0.0, 1.0);
+
+    setRange (newRange);
+    jumpTo (v);
+}
+
+void WheelFollower::setRange (double newRange) noexcept
+{
+    range = newRange;
+    rangeInverse = 1.0 / newRange;
+}
+
 void WheelFollower::setSmoothing (double smoothing) noexcept
 {
     const double rest = 1.0 - smoothing;

@@ -6,8 +6,9 @@
 // wheel through a slew limit (smoothing), a constant acceleration (inertia) and a pull toward
 // the goal (gravity), and lands on the goal once it is close and slow.
 //
-// The audio thread steps it every sample while the editor rewrites coefficients, jumps it and
-// reads the position, so every field is a relaxed atomic; each is meaningful on its own.
+// Only the thread that steps it (the audio thread, or prepare while no block runs) writes it;
+// other threads ask for changes through FollowerRequests. The window reads the position and the
+// range while it moves, so every field is a relaxed atomic; each is meaningful on its own.
 struct WheelFollower
 {
     RelaxedAtomic<double> target { -99999.0 };
@@ -27,6 +28,19 @@ struct WheelFollower
 
     // Puts the follower on v (normalised) plus its offset, standing still.
     void jumpTo (double v) noexcept;
+
+    // A new range in semitones that keeps the sounding value: the follower is rescaled about the
+    // centre by old / new range (clamped to the wheel) and jumped there. Without a range yet it
+    // jumps onto its target.
+    void rescaleTo (double newRange) noexcept;
+
+    // The range step of a prepare and a state load: the same move as rescaleTo, computed as
+    // ((target - 0.5) x old) / new + 0.5, which rounds otherwise; the two stay apart so that
+    // neither path's sound changes.
+    void stepRangeTo (double newRange) noexcept;
+
+    // The range and its inverse, without moving the follower.
+    void setRange (double newRange) noexcept;
 
     // The knob laws; each scales with rateFactor so that motions take the same time at every rate.
     void setSmoothing (double smoothing) noexcept;

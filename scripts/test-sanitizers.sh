@@ -3,7 +3,9 @@
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer: the unit tests, the host tests
 #               (the plug-ins are built with the same sanitizers) and the saved-state fuzzer,
 #               seeded with real saved states, for MORVELANTE_FUZZ_SECONDS (default 60).
-#   build-tsan  ThreadSanitizer: the host test that runs audio against the message thread.
+#   build-tsan  ThreadSanitizer: the host test that runs audio against the message thread, and
+#               the unit tests of what the message thread hands the audio thread (the lock-free
+#               queue, the followers' requests, changes made while the audio plays).
 # Only what these runs need is built: no benchmarks. Any finding fails the command.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -63,10 +65,13 @@ step "ASan+UBSan: state fuzzer for $fuzz_seconds s"
 unset ASAN_OPTIONS UBSAN_OPTIONS
 mkdir -p build-tsan
 configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
-cmake --build build-tsan -j "$jobs" --target morvelante_host_tests
+cmake --build build-tsan -j "$jobs" --target morvelante_host_tests morvelante_tests
 step "TSan: built"
 
-TSAN_OPTIONS="suppressions=$root/tests/ThreadSanitizer.supp halt_on_error=1 second_deadlock_stack=1" \
-    "${display[@]}" build-tsan/tests/morvelante_host_tests_artefacts/RelWithDebInfo/morvelante_host_tests \
+export TSAN_OPTIONS="suppressions=$root/tests/ThreadSanitizer.supp halt_on_error=1 second_deadlock_stack=1"
+"${display[@]}" build-tsan/tests/morvelante_host_tests_artefacts/RelWithDebInfo/morvelante_host_tests \
     --gtest_filter='*/ThreadHostTest.*' --gtest_brief=1
 step "TSan: thread test"
+"${display[@]}" build-tsan/tests/morvelante_tests \
+    --gtest_filter='BoundedQueue.*:FollowerRequests.*:Paced/ChangesWhilePlaying.*:ProcessBlock.ABlockThatStarts*' --gtest_brief=1
+step "TSan: hand-over tests"

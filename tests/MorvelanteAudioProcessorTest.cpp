@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 namespace
 {
 struct ParameterRow
@@ -181,6 +184,51 @@ TEST (Processor, PrepareSetsFollowersAndModeFromParameters)
     processor.setParameterFromValue ("midiOptions", 0.01f);
     processor.prepareToPlay (48000.0, 256);
     EXPECT_TRUE (processor.singleMode);
+}
+
+// What other threads asked of the followers before a prepare (a state loaded before the first
+// one, a range picked while the host had stopped its blocks) lands at the prepare, before it puts
+// the followers on their parameters: they stand on their wheels in the ranges the parameters say.
+TEST (Processor, WhatWasAskedBeforeAPrepareLeavesTheFollowersStandingOnTheirWheels)
+{
+    juce::MemoryBlock saved;
+    {
+        MorvelanteAudioProcessor source;
+        source.setParameterFromValue ("mainRange", 5.0f);
+        source.setParameterFromValue ("mainWheelPar", 0.25f);
+        source.setParameterFromValue ("timbRange", 0.0f);
+        source.setParameterFromValue ("timbWheelPar", 0.9f);
+        source.getStateInformation (saved);
+    }
+
+    const struct { const char* name; std::function<void (MorvelanteAudioProcessor&)> before; } cases[] = {
+        { "a state loaded before the first prepare",
+          [&] (MorvelanteAudioProcessor& p) { p.setStateInformation (saved.getData(), static_cast<int> (saved.getSize())); } },
+        { "ranges picked after a prepare, then prepared again",
+          [] (MorvelanteAudioProcessor& p)
+          {
+              p.setParameterFromValue ("mainWheelPar", 0.75f);
+              p.setParameterFromValue ("timbWheelPar", 0.6f);
+              p.prepareToPlay (44100.0, 512);
+              p.setParameterFromValue ("mainRange", 5.0f);
+              p.setParameterFromValue ("timbRange", 0.0f);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        MorvelanteAudioProcessor processor;
+        c.before (processor);
+        processor.prepareToPlay (96000.0, 256);
+
+        for (const auto& [follower, wheel, semitones] : { std::tuple (&processor.pitchFollower, "mainWheelPar", 48.0),
+                                                          std::tuple (&processor.timbreFollower, "timbWheelPar", 2.0) })
+        {
+            EXPECT_EQ (follower->range, semitones) << c.name << ", " << wheel;
+            EXPECT_EQ (follower->position, static_cast<double> (*processor.valueTreeState.getRawParameterValue (wheel)))
+                << c.name << ", " << wheel;
+            EXPECT_EQ (follower->velocity, 0.0) << c.name << ", " << wheel;
+        }
+    }
 }
 
 TEST (Processor, LatencyFollowsTheSampleRate)

@@ -62,7 +62,7 @@ TEST (PanelArtwork, RendersThePanelControlsOverTheBackground)
         p.setParameterFromValue ("mainWheelPar", 0.6f);
         p.setParameterFromValue ("timbWheelPar", 0.45f);
         p.setParameterFromValue ("timbSnap", 0.0f);
-        p.updateFromParameters(); // the followers stand on the wheels, as after a state load
+        p.prepareToPlay (44100.0, 512); // the followers stand on the wheels
     });
     for (const auto note : { 48, 52, 55, 60, 63, 70 })
         window.processor.keyDown[static_cast<size_t> (note - 36)] = true;

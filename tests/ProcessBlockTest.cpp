@@ -1,11 +1,13 @@
 #include "processor/MorvelanteAudioProcessor.h"
 #include "ChannelLayout.h"
+#include "FollowerFields.h"
 #include "MusicalIntervals.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 namespace
@@ -562,4 +564,26 @@ TEST (ProcessBlock, SwitchingTheTimbreWheelOffStopsItsFollower)
     EXPECT_EQ (s.processor.timbreFollower.velocity, 0.0);
     EXPECT_EQ (s.processor.timbreFollower.position, s.processor.timbreFollower.target);
     EXPECT_EQ (s.processor.timbreFollower.slewedTarget, s.processor.timbreFollower.target);
+}
+
+// A block that starts while a typed entry is under way on the message thread (the range set and
+// the wheel rescaled, the typed value set, its jump not yet asked) keeps the pitch where it was,
+// and the next block lands the typed value whole: the pitch never swoops toward a wheel value
+// that belongs to the other range.
+TEST (ProcessBlock, ABlockThatStartsDuringATypedEntryKeepsThePitchThenTheNextLandsIt)
+{
+    Session s (44100.0, 2, { { "mainWheelPar", 0.75f } }); // +3 semitones of 12, at rest
+    const auto input = measure::noise (256, 2);
+    ASSERT_NEAR (soundingSemitones (s.processor.pitchFollower), 3.0, 1e-9);
+
+    auto entry = std::make_unique<FollowerRequests::Change> (s.processor.pitchRequests);
+    s.set ("mainRange", 4.0f);
+    s.set ("mainWheelPar", 7.0f / 24.0f + 0.5f);
+    s.run ({ input, input });
+    EXPECT_NEAR (soundingSemitones (s.processor.pitchFollower), 3.0, 1e-4) << "the pitch moved off while the entry was under way";
+
+    entry->jump (7.0f / 24.0f + 0.5f);
+    entry.reset();
+    s.run ({ input, input });
+    EXPECT_NEAR (soundingSemitones (s.processor.pitchFollower), 7.0, 1e-4) << "the typed value did not land whole";
 }

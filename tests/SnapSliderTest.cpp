@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "FollowerFields.h"
 #include "WindowTestSupport.h"
 
 #include "editor/MainRotaryDraw.h"
@@ -26,14 +27,15 @@ const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier }
 const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
 const juce::ModifierKeys ctrlLeftButton { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
 
-// A wheel as the main panel sets it up, on a processor whose followers stand on their wheels.
+// A wheel as the main panel sets it up, on a prepared processor whose followers stand on their
+// wheels.
 struct WheelRig
 {
     explicit WheelRig (const char* name = "mainWheelPar", int rangeIndex = 3)
     {
         processor.setParameterFromValue (juce::String (name) == "timbWheelPar" ? "timbRange" : "mainRange",
                                          static_cast<float> (rangeIndex));
-        processor.updateFromParameters();
+        processor.prepareToPlay (44100.0, 512);
 
         wheel.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         wheel.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -305,7 +307,12 @@ TEST (SnapSlider, TypedValuePicksTheFirstRangeThatHoldsIt)
         WheelRig rig ("mainWheelPar", c.startIndex);
         rig.processor.setParameterFromValue ("mainWheelPar", 0.6f);
         rig.processor.pitchFollower.jumpTo (0.6);
+        const auto before = FollowerFields::of (rig.processor.pitchFollower);
         rig.enter (c.text);
+
+        // The follower moves only at the audio thread's next block.
+        EXPECT_EQ (FollowerFields::of (rig.processor.pitchFollower), before) << "the entry moved the follower itself";
+        startBlock (rig.processor);
 
         if (c.expectedIndex == noChange)
         {
@@ -342,6 +349,7 @@ TEST (SnapSlider, TypedValueKeepsTheHeldNoteOffset)
     WheelRig rig;
     rig.processor.pitchFollower.offset = 12.0;
     rig.enter ("7");
+    startBlock (rig.processor);
 
     // Range 24 chosen: the follower lands on the wheel plus 12/24.
     EXPECT_EQ (rig.raw ("mainRange"), 4.0f);
@@ -352,6 +360,7 @@ TEST (SnapSlider, TimbreWheelSetsTheTimbreParameters)
 {
     WheelRig rig ("timbWheelPar", 3);
     rig.enter ("-9");
+    startBlock (rig.processor);
 
     EXPECT_EQ (rig.raw ("timbRange"), 4.0f);
     EXPECT_NEAR (rig.raw ("timbWheelPar"), -9.0 / 24.0 + 0.5, 1e-6);
@@ -552,6 +561,7 @@ TEST (SnapSlider, EntryTextIsWrittenAndReadWithAPointInACommaDecimalLocale)
     EXPECT_EQ (rig.wheel.getEntryEditor()->getText(), "-7.50");
 
     rig.wheel.textEditorReturnKeyPressed (*rig.wheel.getEntryEditor());
+    startBlock (rig.processor);
     EXPECT_EQ (rig.raw ("mainRange"), 4.0f);
     EXPECT_NEAR ((rig.raw ("mainWheelPar") - 0.5) * 24.0, -7.5, 1e-5);
     EXPECT_NEAR ((rig.processor.pitchFollower.position.load() - 0.5) * 24.0, -7.5, 1e-5);

@@ -1,3 +1,4 @@
+#include "FollowerFields.h"
 #include "processor/MorvelanteAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -182,17 +183,25 @@ TEST (State, LoadRecomputesFollowersAndMode)
     MorvelanteAudioProcessor restored;
     restored.prepareToPlay (44100.0, 512);
     restored.sizeChanged = false;
+    const auto before = FollowerFields::of (restored.pitchFollower);
     restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
     EXPECT_EQ (restored.widthDivisor, 1.0f);
     EXPECT_TRUE (restored.sizeChanged);
+    EXPECT_EQ (FollowerFields::of (restored.pitchFollower), before) << "the load moved the follower itself";
+    EXPECT_TRUE (restored.singleMode);
+
+    // The audio thread's next block puts the follower on the loaded wheel and range, and takes up
+    // the MIDI type; a load that switches back to Single fades the output in, as any switch to
+    // Single does.
+    startBlock (restored);
     EXPECT_EQ (restored.pitchFollower.range, 48.0);
     EXPECT_EQ (restored.pitchFollower.position, 0.25);
     EXPECT_EQ (restored.pitchFollower.velocity, 0.0);
     EXPECT_EQ (*restored.valueTreeState.getRawParameterValue ("mainWheelPar"), 0.25f);
+    EXPECT_FALSE (restored.singleMode);
+    EXPECT_EQ (restored.fadeGain, 1.0f);
 
-    // The MIDI type is the audio thread's to take up, at its next block; a load that switches
-    // back to Single fades the output in, as any switch to Single does.
     juce::AudioBuffer<float> silence (2, 64);
     juce::MidiBuffer midi;
     const auto processABlock = [&]
@@ -200,10 +209,6 @@ TEST (State, LoadRecomputesFollowersAndMode)
         silence.clear();
         restored.processBlock (silence, midi);
     };
-    EXPECT_TRUE (restored.singleMode);
-    processABlock();
-    EXPECT_FALSE (restored.singleMode);
-    EXPECT_EQ (restored.fadeGain, 1.0f);
 
     source.setParameterFromValue ("midiOptions", 1.0f);
     const auto single = saveState (source);
@@ -416,11 +421,15 @@ TEST (RangeListener, RescalesTheWheelToKeepItsSemitones)
         processor.setParameterFromValue ("mainRange", c.fromIndex);
         processor.setParameterFromValue ("mainWheelPar", c.wheel);
         processor.prepareToPlay (44100.0, 512); // follower at rest on the wheel
+        const auto before = FollowerFields::of (processor.pitchFollower);
 
         processor.setParameterFromValue ("mainRange", c.toIndex);
 
         EXPECT_NEAR (*processor.valueTreeState.getRawParameterValue ("mainWheelPar"), c.expectedWheel, 1e-6f)
             << c.fromIndex << "->" << c.toIndex;
+        EXPECT_EQ (FollowerFields::of (processor.pitchFollower), before) << "the range change moved the follower itself";
+
+        startBlock (processor);
         EXPECT_NEAR (processor.pitchFollower.position, c.expectedFollower, 1e-12);
         EXPECT_EQ (processor.pitchFollower.target, processor.pitchFollower.position);
         EXPECT_EQ (processor.pitchFollower.slewedTarget, processor.pitchFollower.position);
@@ -437,6 +446,7 @@ TEST (RangeListener, TimbreRangeMovesTheTimbreWheelOnly)
     processor.prepareToPlay (44100.0, 512);
 
     processor.setParameterFromValue ("timbRange", 4.0f);
+    startBlock (processor);
 
     EXPECT_FLOAT_EQ (*processor.valueTreeState.getRawParameterValue ("timbWheelPar"), 0.625f);
     EXPECT_FLOAT_EQ (*processor.valueTreeState.getRawParameterValue ("mainWheelPar"), 0.75f);
@@ -451,6 +461,7 @@ TEST (RangeListener, KeepsTheNoteOffsetOnTopOfTheRescaledWheel)
     processor.pitchFollower.offset = 12.0;
 
     processor.setParameterFromValue ("mainRange", 4.0f);
+    startBlock (processor);
 
     EXPECT_EQ (processor.pitchFollower.target, 1.0);
     EXPECT_EQ (processor.pitchFollower.position, 1.0);
@@ -464,6 +475,7 @@ TEST (RangeListener, WithoutARangeYetTheWheelIsKept)
     processor.setParameterFromValue ("mainWheelPar", 0.75f);
     processor.setParameterFromValue ("mainRange", 0.0f);
     EXPECT_FLOAT_EQ (*processor.valueTreeState.getRawParameterValue ("mainWheelPar"), 0.75f);
+    startBlock (processor);
     EXPECT_EQ (processor.pitchFollower.range, 2.0);
 }
 
