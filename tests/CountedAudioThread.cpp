@@ -151,6 +151,14 @@ std::string noCalls (const Stretch& stretch)
     return describe (std::vector<BlockCalls> (stretch.calls.size()));
 }
 
+int64_t lockCalls (const Stretch& stretch)
+{
+    int64_t total = 0;
+    for (const auto& block : stretch.calls)
+        total += block.locks;
+    return total;
+}
+
 std::string lockCallsAgainst (const Stretch& reference, const std::string& referenceName,
                               const Stretch& compared, const std::string& comparedName)
 {
@@ -161,11 +169,9 @@ std::string lockCallsAgainst (const Stretch& reference, const std::string& refer
         return text.str();
     }
 
-    int64_t referenceTotal = 0, comparedTotal = 0, blocksThatDiffer = 0, first = -1;
+    int64_t blocksThatDiffer = 0, first = -1;
     for (size_t b = 0; b < reference.calls.size(); ++b)
     {
-        referenceTotal += reference.calls[b].locks;
-        comparedTotal += compared.calls[b].locks;
         if (reference.calls[b].locks != compared.calls[b].locks)
         {
             ++blocksThatDiffer;
@@ -179,7 +185,7 @@ std::string lockCallsAgainst (const Stretch& reference, const std::string& refer
     const auto at = static_cast<size_t> (first);
     text << "block " << first << " took " << compared.calls[at].locks << " locks " << comparedName << " and "
          << reference.calls[at].locks << " " << referenceName << " (" << blocksThatDiffer << " of blocks 0 to "
-         << reference.calls.size() - 1 << " differ; " << comparedTotal << " locks in all " << comparedName << ", "
-         << referenceTotal << " " << referenceName << ")";
+         << reference.calls.size() - 1 << " differ; " << lockCalls (compared) << " locks in all " << comparedName << ", "
+         << lockCalls (reference) << " " << referenceName << ")";
     return text.str();
 }

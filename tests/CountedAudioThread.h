@@ -109,6 +109,9 @@ std::string describe (const std::vector<BlockCalls>& calls);
 // The line describe gives for as many blocks that made no call.
 std::string noCalls (const Stretch& stretch);
 
+// The lock calls of all a stretch's blocks.
+int64_t lockCalls (const Stretch& stretch);
+
 // Compares two stretches of the same blocks by their lock calls, block by block: empty if every
 // block took as many locks in one as in the other, else a line naming the first block that did
 // not, with both counts (the stretches named as given) and the totals.

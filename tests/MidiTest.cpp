@@ -1,6 +1,10 @@
+#include "RangeParameterValues.h"
+
 #include "processor/MorvelanteAudioProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -282,6 +286,36 @@ TEST_F (Midi, PitchBendMovesTheWheel)
         EXPECT_FLOAT_EQ (wheel(), c.wheel) << c.value << " snap " << c.snap << " range " << c.range << " shift " << c.shift;
     }
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+}
+
+// With snap on, a bend lands on the whole semitone at or inside it (toward the centre) of the
+// range the range parameter selects, whole or between the range box's entries. The bends sit a
+// quarter and three quarters of a semitone past each whole one, across the whole range.
+TEST_F (Midi, SnappedBendsLandOnWholeSemitonesOfTheSelectedRange)
+{
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    processor.setParameterFromValue ("mainSnap", 1.0f);
+
+    for (const auto& range : rangeParameterValues)
+    {
+        processor.setParameterFromValue ("mainRange", range.value);
+        const auto half = range.semitones / 2.0;
+
+        juce::StringArray offTheirSemitone;
+        for (double bent = -half + 0.25; bent < half; bent += 0.5)
+        {
+            const auto bend = juce::roundToInt ((bent / range.semitones + 0.5) * 16383.0);
+            run ({ MidiMessage::pitchWheel (1, bend) });
+            const auto landed = (static_cast<double> (wheel()) - 0.5) * range.semitones;
+            if (std::abs (landed - std::trunc (bent)) > 1.0e-4)
+                offTheirSemitone.add (juce::String (bent) + " -> " + juce::String (landed, 4));
+        }
+
+        EXPECT_TRUE (offTheirSemitone.isEmpty())
+            << "range parameter " << juce::String (range.value) << " (" << range.semitones << " semitones): bends of "
+            << offTheirSemitone.size() << " semitone positions landed off their whole semitone: "
+            << offTheirSemitone.joinIntoString (", ");
+    }
 }
 
 TEST_F (Midi, PitchBendIsAGestureOnTheWheel)

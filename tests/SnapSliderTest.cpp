@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "FollowerFields.h"
+#include "RangeParameterValues.h"
 #include "WindowTestSupport.h"
 
 #include "editor/MainRotaryDraw.h"
@@ -341,6 +342,28 @@ TEST (SnapSlider, TypedValuePicksTheFirstRangeThatHoldsIt)
         EXPECT_FALSE (rig.wheel.getEntryEditor()->isVisible());
         EXPECT_TRUE (rig.wheel.isTimerRunning());
         EXPECT_EQ (rig.wheel.getTimerInterval(), 1000);
+    }
+}
+
+// A typed value that fits the range the range parameter selects keeps that range, whole or
+// between the range box's entries: the parameter lands on the box's entry, and the wheel on the
+// typed semitones. Judged by the parameters alone, which a host records and the sound follows.
+TEST (SnapSlider, TypedValueKeepsTheRangeTheRangeParameterSelects)
+{
+    for (const auto& range : rangeParameterValues)
+    {
+        const auto half = static_cast<int> (range.semitones / 2.0);
+        for (const auto typed : { half, -half, half - 1 })
+        {
+            SCOPED_TRACE ("typed " + juce::String (typed) + " with the range parameter at " + juce::String (range.value)
+                          + " (" + juce::String (range.semitones) + " semitones)");
+            WheelRig rig;
+            rig.processor.setParameterFromValue ("mainRange", range.value);
+            rig.enter (juce::String (typed));
+
+            EXPECT_EQ (rig.raw ("mainRange"), range.selected);
+            EXPECT_NEAR ((static_cast<double> (rig.raw ("mainWheelPar")) - 0.5) * range.semitones, typed, 1.0e-5);
+        }
     }
 }
 

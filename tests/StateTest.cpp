@@ -276,6 +276,60 @@ TEST (State, RefusedBlocksChangeNothing)
     }
 }
 
+// A saved state whose XML is well formed around a malformed UTF-8 sequence is not one we wrote
+// (ours is plain ASCII), and the framework's XML reader decodes such a sequence, at the end of
+// its text, past the end. Each block is a real saved state of other values, every parameter and
+// the height, so a load that went through would show.
+TEST (State, WellFormedStatesWithMalformedUtf8AreRefusedWhole)
+{
+    MorvelanteAudioProcessor source;
+    source.uiHeight = 345;
+    for (auto* p : source.getParameters())
+        p->setValueNotifyingHost (0.2f);
+    const auto saved = saveState (source);
+    const std::string text (static_cast<const char*> (saved.getData()) + 8, saved.getSize() - 9);
+    const auto elementEnd = text.rfind ("/>");
+    ASSERT_NE (elementEnd, std::string::npos);
+    const auto valueEnd = text.rfind ('"', elementEnd);
+
+    // The saved text with bytes put in: inside the last attribute's value, in the element's text,
+    // or after the element, at the very end.
+    const auto inTheLastValue = [&] (const std::string& bytes) { return text.substr (0, valueEnd) + bytes + text.substr (valueEnd); };
+    const auto asElementText = [&] (const std::string& bytes)
+    {
+        return text.substr (0, elementEnd) + ">" + bytes + "</MORVELANTEVERSION>" + text.substr (elementEnd + 2);
+    };
+    const auto atTheEnd = [&] (const std::string& bytes) { return text + bytes; };
+
+    const struct { const char* what; std::string text; } cases[] = {
+        { "a lone continuation byte in the element's text", asElementText ("\xa9") },
+        { "a sequence cut short at the very end", atTheEnd ("\xe2\x82") },
+        { "a four-byte sequence cut short at the very end", atTheEnd ("\xf0\x9f\x8e") },
+        { "a malformed sequence in an attribute value", inTheLastValue ("\xe2\x28\xa1") },
+    };
+
+    // The same places with plain text in them load: the blocks are states the reader takes.
+    for (const auto& plain : { inTheLastValue ("9"), asElementText ("x"), atTheEnd (" ") })
+    {
+        MorvelanteAudioProcessor processor;
+        const auto block = wrapBytes (plain);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        ASSERT_EQ (parameterValues (processor), parameterValues (source)) << plain;
+        ASSERT_EQ (processor.uiHeight, 345) << plain;
+    }
+
+    for (const auto& c : cases)
+    {
+        MorvelanteAudioProcessor processor;
+        processor.uiHeight = 123;
+        const auto before = parameterValues (processor);
+        const auto block = wrapBytes (c.text);
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (parameterValues (processor), before) << c.what;
+        EXPECT_EQ (processor.uiHeight, 123) << c.what;
+    }
+}
+
 TEST (State, TruncatedBlocksAreRefusedWhole)
 {
     MorvelanteAudioProcessor source;

@@ -22,6 +22,10 @@ public:
     virtual bool isInstrument() = 0;
     virtual bool acceptsMidi() = 0;
     virtual bool producesMidi() = 0;
+    // What a host stores in a saved session or preset to find the plug-in again: for VST3 the
+    // component's class ID as the plug-in's factory lists it, in 32 hex digits; for VST2 the
+    // effect's unique ID, as a decimal number.
+    virtual juce::String storedIdentity() = 0;
 
     // The plug-in's own parameters, without any the format wrapper adds (VST3's bypass).
     virtual int numParameters() = 0;

@@ -45,6 +45,16 @@ TEST_P (PluginHostTest, ReportsItsIdentity)
     EXPECT_FALSE (plugin->producesMidi());
 }
 
+// A host finds the plug-in of a saved session or preset by what it stored: a plug-in whose
+// identity changes is another plug-in to every host, and each session and preset that used it
+// loses it. So the values are the ones the plug-in has shipped with, written out, not worked
+// out from the build's codes.
+TEST_P (PluginHostTest, KeepsTheIdentitySavedSessionsFindItBy)
+{
+    const juce::String stored = GetParam() == Format::vst3 ? "ABCDEF019182FAEB4C6E64724D72766C" : "1299347052";
+    EXPECT_EQ (plugin->storedIdentity(), stored);
+}
+
 TEST_P (PluginHostTest, ListsItsSixteenParametersWithDefaults)
 {
     ASSERT_EQ (plugin->numParameters(), 16);

@@ -207,7 +207,8 @@ TEST_P (RealtimeHostTest, WindowOpenThroughAutomationAndBendsTheAudioThreadNever
     two fresh instances, the same but for the window, each with its own audio thread, play the
     same automation of every parameter, bends, notes and bypass, with the host playing (a VST3
     host's changes then come only through process()), and every block must take as many locks
-    with the window open as with it closed. */
+    with the window open as with it closed. A round with the window closed that counted no lock
+    at all means the counter saw nothing, and the comparison would prove nothing. */
 TEST_P (RealtimeHostTest, WindowOpenTheAudioThreadTakesNoLockItDoesNotTakeWithTheWindowClosed)
 {
     if (! AllocationCounter::canCountLocks())
@@ -219,8 +220,13 @@ TEST_P (RealtimeHostTest, WindowOpenTheAudioThreadTakesNoLockItDoesNotTakeWithTh
     ASSERT_EQ (closed.size(), open.size());
 
     for (size_t round = 0; round < open.size(); ++round)
+    {
+        EXPECT_GT (lockCalls (closed[round]), 0)
+            << "round " << round + 1 << ": the counter saw no lock call on the audio thread with the window closed, "
+            << "though the format wrapper locks around every block; the comparison below proves nothing";
         EXPECT_EQ (lockCallsAgainst (closed[round], "with the window closed", open[round], "with it open"), std::string())
             << "round " << round + 1;
+    }
 }
 
 namespace

@@ -25,6 +25,7 @@ public:
     bool isInstrument() override { return (effect->flags & effFlagsIsSynth) != 0; }
     bool acceptsMidi() override { return canDo ("receiveVstMidiEvent"); }
     bool producesMidi() override { return canDo ("sendVstMidiEvent"); }
+    juce::String storedIdentity() override { return juce::String (effect->uniqueID); }
 
     int numParameters() override { return effect->numParams; }
     juce::String parameterName (int index) override;

@@ -1,11 +1,15 @@
 #include "Vst3Plugin.h"
 
 #include "MessageLoop.h"
+#include "PluginModule.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
+#include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -50,6 +54,53 @@ Vst3Plugin::Vst3Plugin (juce::PluginDescription desc, std::unique_ptr<juce::Audi
             ownParameters.add (parameter);
 
     instance->setPlayHead (&transport);
+}
+
+// As a host scans the bundle: its module's entry call, the factory's list of classes, the
+// module's exit call. The module is the one already loaded for the instance, opened once more.
+juce::String Vst3Plugin::storedIdentity()
+{
+    juce::DynamicLibrary module;
+    if (! module.open (pluginModuleFile (juce::File (description.fileOrIdentifier)).getFullPathName()))
+        return "the module did not open";
+
+    using GetFactory = Steinberg::IPluginFactory* (PLUGIN_API*) ();
+    const auto getFactory = reinterpret_cast<GetFactory> (module.getFunction ("GetPluginFactory"));
+   #if JUCE_WINDOWS
+    const auto enter = reinterpret_cast<bool (*) ()> (module.getFunction ("InitDll"));
+    const auto leave = reinterpret_cast<bool (*) ()> (module.getFunction ("ExitDll"));
+   #else
+    const auto enter = reinterpret_cast<bool (*) (void*)> (module.getFunction ("ModuleEntry"));
+    const auto leave = reinterpret_cast<bool (*) ()> (module.getFunction ("ModuleExit"));
+   #endif
+    if (getFactory == nullptr || enter == nullptr || leave == nullptr)
+        return "the module lacks an entry point";
+   #if JUCE_WINDOWS
+    if (! enter())
+   #else
+    if (! enter (module.getNativeHandle()))
+   #endif
+        return "the module's entry call failed";
+
+    juce::String classId = "no audio component among the factory's classes";
+    if (auto* factory = getFactory())
+    {
+        for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            Steinberg::PClassInfo info;
+            if (factory->getClassInfo (i, &info) == Steinberg::kResultOk
+                && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            {
+                Steinberg::char8 text[33] = {};
+                Steinberg::FUID::fromTUID (info.cid).toString (text);
+                classId = text;
+                break;
+            }
+        }
+        factory->release();
+    }
+    leave();
+    return classId;
 }
 
 bool Vst3Plugin::setChannelLayout (int inputs, int outputs)

@@ -19,6 +19,7 @@ public:
     bool isInstrument() override { return description.isInstrument; }
     bool acceptsMidi() override { return instance->acceptsMidi(); }
     bool producesMidi() override { return instance->producesMidi(); }
+    juce::String storedIdentity() override;
 
     int numParameters() override { return ownParameters.size(); }
     juce::String parameterName (int index) override { return ownParameters[index]->getName (100); }
