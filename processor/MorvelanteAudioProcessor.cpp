@@ -20,6 +20,43 @@ const juce::String timbreWheelParameterID { "timbWheelPar" };
 // The host's block: "VC2!", the text length, the XML text and a zero byte.
 constexpr uint32_t stateMagic = 0x21324356;
 
+// Whether the text is well-formed UTF-8: every sequence complete, in its shortest form, and a
+// code point of Unicode (no surrogate, nothing above U+10FFFF). The framework's own check counts
+// continuation bytes only, and lets overlong forms through.
+bool isWellFormedUtf8 (const uint8_t* text, size_t length)
+{
+    for (size_t i = 0; i < length;)
+    {
+        const auto lead = text[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // The range of the second byte depends on the lead; the later ones are plain continuations.
+        size_t size = 0;
+        uint8_t low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)      size = 2;
+        else if (lead == 0xe0)                 { size = 3; low = 0xa0; }
+        else if (lead == 0xed)                 { size = 3; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef) size = 3;
+        else if (lead == 0xf0)                 { size = 4; low = 0x90; }
+        else if (lead == 0xf4)                 { size = 4; high = 0x8f; }
+        else if (lead >= 0xf1 && lead <= 0xf3) size = 4;
+        else                                   return false;
+
+        if (length - i < size || text[i + 1] < low || text[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < size; ++k)
+            if (text[i + k] < 0x80 || text[i + k] > 0xbf)
+                return false;
+
+        i += size;
+    }
+    return true;
+}
+
 // Whether a state block may go to the framework's XML reader. A block whose declared text is
 // longer than what it carries was cut off somewhere: the reader would recover the attributes
 // before the cut and the rest would silently keep their old values, so it is refused whole, as
@@ -42,8 +79,7 @@ bool isReadableStateBlock (const void* data, int sizeInBytes)
     // which must not reach the framework's XML reader either, since that reader decodes such a
     // sequence at the end of its text past the end of the text.
     const auto* text = reinterpret_cast<const char*> (bytes + 8);
-    if (std::memchr (text, 0, declared) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (declared)))
+    if (std::memchr (text, 0, declared) != nullptr || ! isWellFormedUtf8 (bytes + 8, declared))
         return false;
 
     // The framework's XML reader loops for ever on a comment or processing instruction inside an

@@ -306,10 +306,14 @@ TEST (State, WellFormedStatesWithMalformedUtf8AreRefusedWhole)
         { "a sequence cut short at the very end", atTheEnd ("\xe2\x82") },
         { "a four-byte sequence cut short at the very end", atTheEnd ("\xf0\x9f\x8e") },
         { "a malformed sequence in an attribute value", inTheLastValue ("\xe2\x28\xa1") },
+        { "an overlong form of a letter in the element's text", asElementText ("\xc1\xa9") },
+        { "an overlong form of a slash in an attribute value", inTheLastValue ("\xe0\x80\xaf") },
+        { "a surrogate in the element's text", asElementText ("\xed\xa0\x80") },
     };
 
-    // The same places with plain text in them load: the blocks are states the reader takes.
-    for (const auto& plain : { inTheLastValue ("9"), asElementText ("x"), atTheEnd (" ") })
+    // The same places with plain text in them load, a well-formed letter beyond ASCII too: the
+    // blocks are states the reader takes.
+    for (const auto& plain : { inTheLastValue ("9"), asElementText ("x"), asElementText ("\xc3\xa9"), atTheEnd (" ") })
     {
         MorvelanteAudioProcessor processor;
         const auto block = wrapBytes (plain);
