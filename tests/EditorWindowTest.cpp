@@ -1,5 +1,4 @@
 #include "EditorTestSupport.h"
-#include "ServerPointer.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -174,26 +173,10 @@ TEST (EditorWindow, ASmallPitchHalfWindowReopensAsItClosed)
 
 // The display's pointer is moved through the X server: Windows builds leave this test out.
 #ifndef _WIN32
+#include "PointerSteps.h"
+
 namespace
 {
-// The mouse events that reach a component, and where on the screen the last one was. A corner
-// resizer moves with the window it resizes before its listeners hear of the drag, so a drag is
-// placed by its offset from the press, as the resizer itself takes it.
-struct MouseEventsAt final : juce::MouseListener
-{
-    explicit MouseEventsAt (juce::Component& c) : component (c) { component.addMouseListener (this, false); }
-    ~MouseEventsAt() override { component.removeMouseListener (this); }
-
-    void mouseMove (const juce::MouseEvent& e) override { last = e.getScreenPosition().roundToInt(); }
-    void mouseDown (const juce::MouseEvent& e) override { ++downs; pressedAt = last = e.getScreenPosition().roundToInt(); }
-    void mouseDrag (const juce::MouseEvent& e) override { last = pressedAt + e.getOffsetFromDragStart(); }
-    void mouseUp (const juce::MouseEvent& e) override { ++ups; last = pressedAt + e.getOffsetFromDragStart(); }
-
-    juce::Component& component;
-    int downs = 0, ups = 0;
-    juce::Point<int> last, pressedAt;
-};
-
 juce::ResizableCornerComponent* cornerResizerOf (juce::Component& window)
 {
     for (auto* child : window.getChildren())
@@ -204,53 +187,26 @@ juce::ResizableCornerComponent* cornerResizerOf (juce::Component& window)
 
 // Drags the window's corner resizer with the display's pointer, as a person does: onto the
 // corner, the left button down, a move in steps that asks for a window size, the button up.
-// Each event is waited for at the resizer before the next is sent.
 ::testing::AssertionResult dragCornerTo (OpenWindow& window, ServerPointer& pointer, juce::Point<int> askedSize)
 {
     auto* corner = cornerResizerOf (*window.editor);
     if (corner == nullptr)
         return ::testing::AssertionFailure() << "the window has no corner resizer";
 
-    MouseEventsAt events (*corner);
-    const auto sendPointerTo = [&pointer] (juce::Point<int> onScreen)
-    {
-        const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (onScreen);
-        pointer.moveTo (physical.x, physical.y);
-    };
-    const auto arrived = [&events] (juce::Point<int> onScreen, int downs, int ups)
-    {
-        return WindowTestSupport::runMessageLoopUntil ([&] { return events.last == onScreen && events.downs == downs && events.ups == ups; });
-    };
-
-    // Inside the corner's triangle, 4 pixels in from the window's bottom right: first from just
-    // outside the window, so that the pointer surely moves onto the corner.
+    // Inside the corner's triangle, 4 pixels in from the window's bottom right: the pointer comes
+    // from just outside the window.
+    PointerSteps::PointerOn on (pointer, *corner, "the corner");
     const auto start = window.editor->localPointToGlobal (window.editor->getLocalBounds().getBottomRight() - juce::Point<int> (4, 4));
-    sendPointerTo (start + juce::Point<int> (10, 10));
-    sendPointerTo (start);
-    if (! arrived (start, 0, 0))
-        return ::testing::AssertionFailure() << "the pointer's move onto the corner never reached it";
-
-    pointer.pressLeft();
-    if (! arrived (start, 1, 0))
-        return ::testing::AssertionFailure() << "the button's press on the corner never reached it";
+    if (auto pressed = on.pressAt (start); ! pressed)
+        return pressed;
 
     const auto by = askedSize - juce::Point<int> (window.editor->getWidth(), window.editor->getHeight());
     constexpr int steps = 8;
     for (int step = 1; step <= steps; ++step)
-    {
-        const auto at = start + by * step / steps;
-        sendPointerTo (at);
-        if (! arrived (at, 1, 0))
-            return ::testing::AssertionFailure() << "step " << step << " of the drag, to " << at.toString()
-                                                 << ", never reached the corner; the last event there was at " << events.last.toString();
-    }
+        if (auto dragged = on.dragTo (start + by * step / steps); ! dragged)
+            return dragged << " (step " << step << " of " << steps << ")";
 
-    const auto end = start + by;
-    pointer.releaseLeft();
-    if (! arrived (end, 1, 1))
-        return ::testing::AssertionFailure() << "the button's release never reached the corner";
-
-    return ::testing::AssertionSuccess();
+    return on.release();
 }
 } // namespace
 
@@ -289,12 +245,8 @@ TEST (EditorWindow, ACornerDragStoresTheHeightTheWindowReopensAt)
             OpenWindow window;
             switchTimbre (window, c.timbre);
             // Room on the screen for the largest window with both halves.
-            window.showOnDesktop ({ 200, 200 });
-
             ServerPointer pointer;
-            ASSERT_TRUE (pointer.isReady()) << "no X server with the test extension to move the pointer";
-            ASSERT_TRUE (WindowTestSupport::runMessageLoopUntil ([&] { return pointer.isViewable (window.editor->getWindowHandle()); }))
-                << name << ": the window never showed on the display";
+            ASSERT_TRUE (PointerSteps::showForThePointer (window, pointer, { 200, 200 })) << name;
 
             ASSERT_TRUE (dragCornerTo (window, pointer, c.asked)) << name;
             expectWindow (window, c.dragged, name + ", dragged");

@@ -3,7 +3,7 @@
 #include "InProcessAudioThread.h"
 #include "MessageLoop.h"
 #include "OutputLevel.h"
-#include "ServerPointer.h"
+#include "PointerSteps.h"
 #include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,37 +12,12 @@
 #include <string>
 
 using WindowTestSupport::OpenWindow;
-using WindowTestSupport::runMessageLoopUntil;
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int midiMode = 15; // as hosts number it
-
-// A click of the display's pointer on the window's MIDI button, as a person's: onto the button,
-// the left button down and up, each step waited for at the button before the next is sent.
-::testing::AssertionResult clickMidiButton (OpenWindow& window, ServerPointer& pointer)
-{
-    auto& button = window.panel().midiButton;
-    const auto mode = button.getToggleState();
-    const auto onScreen = button.localPointToGlobal (button.getLocalBounds().getCentre());
-    const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (onScreen);
-
-    pointer.moveTo (physical.x, physical.y);
-    if (! runMessageLoopUntil ([&] { return button.isOver(); }))
-        return ::testing::AssertionFailure() << "the pointer's move onto the MIDI button never reached it";
-
-    pointer.pressLeft();
-    if (! runMessageLoopUntil ([&] { return button.isDown(); }))
-        return ::testing::AssertionFailure() << "the press on the MIDI button never reached it";
-
-    pointer.releaseLeft();
-    if (! runMessageLoopUntil ([&] { return button.getToggleState() != mode; }))
-        return ::testing::AssertionFailure() << "the click on the MIDI button never switched it";
-
-    return ::testing::AssertionSuccess();
-}
 } // namespace
 
 // Audio plays on its own thread while the window is open and the message loop runs. Every switch
@@ -79,11 +54,8 @@ TEST (Realtime, TheFadeInAfterASwitchToSingleNeverTouchesTheHeap)
         std::unique_ptr<ServerPointer> pointer;
         if (c.by == Switch::click)
         {
-            window.showOnDesktop();
             pointer = std::make_unique<ServerPointer>();
-            ASSERT_TRUE (pointer->isReady()) << "no X server with the test extension to move the pointer";
-            ASSERT_TRUE (runMessageLoopUntil ([&] { return pointer->isViewable (window.editor->getWindowHandle()); }))
-                << c.name << ": the window never showed on the display";
+            ASSERT_TRUE (PointerSteps::showForThePointer (window, *pointer)) << c.name;
         }
         ASSERT_TRUE (MessageLoop::deliverPostedCalls()) << c.name << ": the calls posted as the window opened never arrived";
 
@@ -98,7 +70,7 @@ TEST (Realtime, TheFadeInAfterASwitchToSingleNeverTouchesTheHeap)
             }
             else
             {
-                EXPECT_TRUE (clickMidiButton (window, *pointer)) << c.name;
+                EXPECT_TRUE (PointerSteps::click (*pointer, window.panel().midiButton)) << c.name;
             }
             return blocks;
         };
