@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -45,6 +46,7 @@ std::string nameOf (const Case& c)
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int changes = 150;
+static_assert (changes <= 0xffff, "a change is named in 16 bits");
 constexpr int blocksJudgedAtLeast = 3;
 constexpr double tolerance = 1.0e-3; // semitones
 
@@ -128,20 +130,35 @@ TEST_P (ChangesWhilePlaying, EveryBlockAfterTheChangeSoundsTheExpectedPitch)
         return 0.0;
     };
 
-    // The pitch at the end of every block, noted on the audio thread.
-    std::vector<double> pitchAtBlockEnd (static_cast<size_t> (changes * (blocksJudgedAtLeast + 8) + 1000), 0.0);
     juce::MidiBuffer chord;
     if (c.multi)
         for (int k = 0; k < 8; ++k)
             chord.addEvent (juce::MidiMessage::noteOn (1, 55 + 2 * k, 0.8f), k);
 
-    struct Judged { int64_t firstBlock, endBlock; double expected; };
-    std::vector<Judged> judged;
+    // The audio thread judges the pitch at the end of each block against the change in force: the
+    // message thread names it, with the first block to judge, in one word (block << 16 | change),
+    // once the change is through, and withdraws it before the next. What is kept is one verdict a
+    // change, however many blocks a busy machine plays meanwhile.
+    struct Verdict { double worst = 0.0; int64_t firstOff = -1; double firstOffPitch = 0.0; };
+    std::vector<Verdict> verdicts (changes);
+    std::vector<double> expected (changes, 0.0);
+    std::atomic<int64_t> judging { -1 };
     {
         PacedAudioThread audio (processor, sampleRate, blockSize, chord, [&] (int64_t block)
         {
-            if (block < static_cast<int64_t> (pitchAtBlockEnd.size()))
-                pitchAtBlockEnd[static_cast<size_t> (block)] = soundingSemitones (processor.pitchFollower);
+            const auto word = judging.load (std::memory_order_acquire);
+            if (word < 0 || block < (word >> 16))
+                return;
+
+            const auto n = static_cast<size_t> (word & 0xffff);
+            const auto pitch = soundingSemitones (processor.pitchFollower);
+            auto& verdict = verdicts[n];
+            verdict.worst = std::max (verdict.worst, std::abs (pitch - expected[n]));
+            if (verdict.worst > tolerance && verdict.firstOff < 0)
+            {
+                verdict.firstOff = block;
+                verdict.firstOffPitch = pitch;
+            }
         });
         ASSERT_TRUE (waitFor ([&] { return audio.blocksDone() >= 4; }));
 
@@ -152,39 +169,28 @@ TEST_P (ChangesWhilePlaying, EveryBlockAfterTheChangeSoundsTheExpectedPitch)
             ready (n);
             std::this_thread::sleep_for (std::chrono::microseconds (random() % 15000));
             ASSERT_TRUE (waitFor ([&] { return audio.inABlock(); }));
-            if (! judged.empty())
-                judged.back().endBlock = audio.blocksDone();
+            judging = -1;
 
-            const auto expected = make (n);
+            expected[static_cast<size_t> (n)] = make (n);
             const auto firstJudged = audio.blocksBegun();
-            judged.push_back ({ firstJudged, -1, expected });
+            judging.store (firstJudged << 16 | n, std::memory_order_release);
             ASSERT_TRUE (waitFor ([&] { return audio.blocksDone() >= firstJudged + blocksJudgedAtLeast; }));
-            ASSERT_LT (audio.blocksDone() + 8, static_cast<int64_t> (pitchAtBlockEnd.size())) << "the audio thread ran ahead";
         }
-        judged.back().endBlock = audio.blocksDone();
     }
     editor.reset();
 
     int swooped = 0;
     double worst = 0.0;
     std::ostringstream first;
-    for (size_t n = 0; n < judged.size(); ++n)
+    for (size_t n = 0; n < verdicts.size(); ++n)
     {
-        const auto& j = judged[n];
-        bool off = false;
-        for (auto block = j.firstBlock; block < j.endBlock; ++block)
-        {
-            const auto error = std::abs (pitchAtBlockEnd[static_cast<size_t> (block)] - j.expected);
-            worst = std::max (worst, error);
-            if (error > tolerance && ! off)
-            {
-                off = true;
-                if (swooped == 0)
-                    first << "change " << n << ": block " << block << " sounded "
-                          << pitchAtBlockEnd[static_cast<size_t> (block)] << " semitones for " << j.expected;
-            }
-        }
-        swooped += off ? 1 : 0;
+        const auto& v = verdicts[n];
+        worst = std::max (worst, v.worst);
+        if (v.firstOff < 0)
+            continue;
+        if (swooped++ == 0)
+            first << "change " << n << ": block " << v.firstOff << " sounded " << v.firstOffPitch << " semitones for "
+                  << expected[n];
     }
 
     EXPECT_EQ (swooped, 0) << swooped << " of " << changes << " changes left the pitch off in a later block, worst "
