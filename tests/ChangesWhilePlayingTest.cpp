@@ -61,7 +61,8 @@ juce::MemoryBlock stateOf (float rangeIndex, float semitones, bool multi)
     return block;
 }
 
-// Waits, spinning, until the condition holds; false at the ceiling of a hung run.
+// Waits until the condition holds, looking often enough to catch a block of a few tenths of a
+// millisecond while it runs, without keeping a core busy; false at the ceiling of a hung run.
 bool waitFor (const std::function<bool()>& condition)
 {
     const auto ceiling = std::chrono::steady_clock::now() + std::chrono::seconds (60);
@@ -69,7 +70,7 @@ bool waitFor (const std::function<bool()>& condition)
     {
         if (std::chrono::steady_clock::now() > ceiling)
             return false;
-        std::this_thread::yield();
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
     }
     return true;
 }
