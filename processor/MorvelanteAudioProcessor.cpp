@@ -331,10 +331,10 @@ void MorvelanteAudioProcessor::applyKnobs (WheelFollower& follower, const Follow
     follower.setSmoothing (static_cast<double> (parameters.smoothing->load (std::memory_order_relaxed)));
 }
 
-float MorvelanteAudioProcessor::applyRequests (FollowerRequests& requests, WheelFollower& follower,
-                                               const FollowerParameters& parameters) noexcept
+MorvelanteAudioProcessor::WheelValues MorvelanteAudioProcessor::landFollowerRequests() noexcept
 {
-    return requests.applyTo (follower, *parameters.wheel, *parameters.range);
+    return { pitchRequests.applyTo (pitchFollower, *pitchParameters.wheel, *pitchParameters.range),
+             timbreRequests.applyTo (timbreFollower, *timbreParameters.wheel, *timbreParameters.range) };
 }
 
 void MorvelanteAudioProcessor::followParameters() noexcept
@@ -366,8 +366,7 @@ void MorvelanteAudioProcessor::prepareToPlay (double newSampleRate, int)
 
     // What was asked of the followers before lands first, as at a block, and the prepare then
     // puts them on their parameters.
-    applyRequests (pitchRequests, pitchFollower, pitchParameters);
-    applyRequests (timbreRequests, timbreFollower, timbreParameters);
+    landFollowerRequests();
     updateFromParameters();
     pitchRequests.restart (pitchFollower.range, pitchParameters.wheel->load());
     timbreRequests.restart (timbreFollower.range, timbreParameters.wheel->load());
@@ -407,8 +406,7 @@ void MorvelanteAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // it. Parameters are read once, before the MIDI events: a pitch bend is heard from the next
     // block. Everything the sound takes from them is worked out here, on this thread, whether or
     // not a window is open: the window only shows the parameters.
-    const float pitchWheel = applyRequests (pitchRequests, pitchFollower, pitchParameters);
-    const float timbreWheel = applyRequests (timbreRequests, timbreFollower, timbreParameters);
+    const auto [pitchWheel, timbreWheel] = landFollowerRequests();
     const int numChannels = buffer.getNumChannels();
     const float mix = rawValue ("mixerPar");
     auto* const* channels = buffer.getArrayOfWritePointers();
@@ -620,8 +618,7 @@ void MorvelanteAudioProcessor::handlePitchBend (int value)
 void MorvelanteAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // The followers stand still while bypassed, but take what was asked of them meanwhile.
-    applyRequests (pitchRequests, pitchFollower, pitchParameters);
-    applyRequests (timbreRequests, timbreFollower, timbreParameters);
+    landFollowerRequests();
 
     const int channels = buffer.getNumChannels();
     const int samples = buffer.getNumSamples();

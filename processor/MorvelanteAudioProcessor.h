@@ -101,8 +101,11 @@ private:
                            const FollowerParameters& parameters, float newRangeValue);
     static void applyFollowerParameters (WheelFollower& follower, const FollowerParameters& parameters) noexcept;
     static void applyKnobs (WheelFollower& follower, const FollowerParameters& parameters) noexcept;
-    static float applyRequests (FollowerRequests& requests, WheelFollower& follower,
-                                const FollowerParameters& parameters) noexcept;
+
+    // What other threads asked of the followers lands, on the thread that steps them; returns
+    // the wheel values for a block to glide toward.
+    struct WheelValues { float pitch, timbre; };
+    WheelValues landFollowerRequests() noexcept;
 
     // At the start of every block: the followers' coefficients, the MIDI mode (a switch to
     // Single fades the output in) and the pitch-bend snap steps, from the parameters.
